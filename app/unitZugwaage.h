@@ -1,0 +1,92 @@
+#pragma once
+
+#include "DialogComponents.h"
+#include "Shortcut.h"
+
+#include <QMainWindow>
+
+#include <vector>
+
+class QAction;
+class QMenu;
+class QTabWidget;
+
+namespace zw {
+
+class DiagramBox;
+class FactorGrid;
+class FactorTable;
+
+// The main window frmZugwaage: the page control with the pages "Daten" (the factor table)
+// and "Diagramm" (the paint box), the main menu and its commands, and the dialog components.
+// Every command and event handler runs inside the catch point.
+class TfrmZugwaage : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    // The client area below the menu bar at start.
+    static constexpr int ClientWidth = 731;
+    static constexpr int ClientHeight = 504;
+
+    explicit TfrmZugwaage(QWidget *parent = nullptr);
+    ~TfrmZugwaage() override;
+
+    // Shows the window centred on its screen.
+    void showCentred();
+
+    FactorTable &table() { return *m_table; }
+
+    // One item of the main menu: the QAction carries the name and caption.
+    struct MenuCommand
+    {
+        QAction *action;
+        ShortcutValue shortcut;
+    };
+    const std::vector<MenuCommand> &menuCommands() const { return m_commands; }
+
+    // Runs the menu command whose shortcut is this key with exactly these modifiers;
+    // false when no item has it.
+    bool dispatchShortcut(int qtKey, Qt::KeyboardModifiers modifiers);
+
+    // The message box: the text with the application title and one "&OK" button.
+    void showMessage(const QString &text);
+    // Brings a page of pgcRegisterkarten to the front; nothing at all when it already is.
+    void bringToFront(QWidget *page);
+
+public slots:
+    void smnOeffnenClick();
+    void smnSpeichernClick();
+    void smnSchliessenClick();
+    void smnBeendenClick();
+    void smnSchriftfarbeClick();
+    void smnKopierenClick();
+    void smnSaveClick();
+    void smnKonfigurierenClick();
+    void smnZeichnenClick();
+    void smnUpdateClick();
+    void smnInfoClick();
+    void FormResize();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void buildMenu();
+
+    FactorTable *m_table;
+    QTabWidget *pgcRegisterkarten;
+    QWidget *tbsDaten;
+    QWidget *tbsDiagramm;
+    FactorGrid *sgdDaten;
+    DiagramBox *pbxDiagramm;
+    std::vector<MenuCommand> m_commands;
+
+    FileDialogComponent odgOpenFile;
+    FileDialogComponent sdgSaveFile;
+    FileDialogComponent spdSavePicture;
+    ColourDialogComponent cdgColor;
+};
+
+} // namespace zw

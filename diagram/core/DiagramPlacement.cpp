@@ -1,0 +1,10 @@
+#include "DiagramPlacement.h"
+
+namespace zw {
+
+std::int32_t centreForWidth(int paintBoxWidth)
+{
+    return paintBoxWidth / 2;
+}
+
+} // namespace zw

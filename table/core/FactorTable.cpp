@@ -1,0 +1,179 @@
+#include "FactorTable.h"
+
+#include "Failure.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace zw {
+
+std::string_view FactorTable::Row::text(int col) const
+{
+    const std::uint32_t begin = col == 0 ? 0 : ends[col - 1];
+    const std::size_t end = col == ColCount - 1 ? texts.size() : ends[col];
+    return std::string_view(texts).substr(begin, end - begin);
+}
+
+FactorTable::FactorTable(QObject *parent) : QObject(parent)
+{
+    m_rows.resize(MinRowCount);
+    setCell(NumberColumn, 0, "Nr.");
+    setCell(DescriptionColumn, 0, "Bezeichnung");
+    setCell(DirectionColumn, 0, "Ausrichtung (pro/contra)");
+    setCell(StrengthColumn, 0, "Wirkungsgrad (1-6)");
+}
+
+std::string_view FactorTable::cell(int col, int row) const
+{
+    if (!contains(col, row))
+        return {};
+    return m_rows[row].text(col);
+}
+
+void FactorTable::setCell(int col, int row, std::string_view utf8)
+{
+    if (!contains(col, row))
+        return;
+    Row &r = m_rows[row];
+    const std::string_view old = r.text(col);
+    if (old == utf8)
+        return;
+    const std::size_t begin = std::size_t(old.data() - r.texts.data());
+    const std::size_t newSize = r.texts.size() - old.size() + utf8.size();
+    if (newSize > std::numeric_limits<std::uint32_t>::max())
+        throw Failure("Cell text too long");
+
+    r.texts.replace(begin, old.size(), utf8);
+    const auto delta = std::int64_t(utf8.size()) - std::int64_t(old.size());
+    for (int c = col; c < ColCount - 1; ++c)
+        r.ends[c] = std::uint32_t(std::int64_t(r.ends[c]) + delta);
+    if (r.texts.capacity() > 2 * r.texts.size() + 32)
+        r.texts.shrink_to_fit();
+
+    if (!isUpdating())
+        emit cellChanged(col, row);
+}
+
+bool FactorTable::rowHasFactorText(int row) const
+{
+    if (row < 0 || row >= rowCount())
+        return false;
+    const Row &r = m_rows[row];
+    return r.texts.size() > r.ends[0];
+}
+
+int FactorTable::rowHeight(int row) const
+{
+    if (row < 0 || row >= rowCount())
+        return DefaultHeight;
+    return m_rows[row].height;
+}
+
+void FactorTable::setRowHeight(int row, int height)
+{
+    if (row < 0 || row >= rowCount())
+        return;
+    if (height != DefaultHeight)
+        height = std::max(height, 0);
+    if (m_rows[row].height == height)
+        return;
+    m_rows[row].height = height;
+    if (!isUpdating())
+        emit rowHeightChanged(row);
+}
+
+void FactorTable::beginUpdate()
+{
+    ++m_updateDepth;
+}
+
+void FactorTable::endUpdate()
+{
+    if (m_updateDepth == 0)
+        return;
+    if (--m_updateDepth == 0)
+        emit updateFinished();
+}
+
+void FactorTable::exchangeRows(int a, int b)
+{
+    if (a == b || a < 0 || b < 0 || a >= rowCount() || b >= rowCount())
+        return;
+    std::swap(m_rows[a], m_rows[b]);
+    const CellPos previous = m_current;
+    if (m_current.row == a)
+        m_current.row = b;
+    else if (m_current.row == b)
+        m_current.row = a;
+    if (isUpdating())
+        return;
+    emit rowsExchanged(a, b);
+    if (m_current != previous)
+        emit currentCellChanged(m_current, previous);
+}
+
+void FactorTable::appendRows(int count)
+{
+    if (count <= 0)
+        return;
+    const int first = rowCount();
+    const int last = first + count - 1;
+    emit rowsAboutToBeAppended(first, last);
+    m_rows.resize(m_rows.size() + std::size_t(count));
+    emit rowsAppended(first, last);
+}
+
+void FactorTable::appendRow()
+{
+    appendRows(1);
+}
+
+void FactorTable::ensureRowCount(int count)
+{
+    if (count > rowCount()) {
+        m_rows.reserve(std::size_t(count));
+        appendRows(count - rowCount());
+    }
+}
+
+void FactorTable::removeLastRow()
+{
+    if (rowCount() <= MinRowCount)
+        return;
+    const int last = rowCount() - 1;
+    emit rowsAboutToBeRemoved(last, last);
+    m_rows.pop_back();
+    const CellPos previous = m_current;
+    if (m_current.row > last - 1)
+        m_current.row = last - 1;
+    emit rowsRemoved(last, last);
+    if (m_current != previous)
+        emit currentCellChanged(m_current, previous);
+}
+
+void FactorTable::clearAll()
+{
+    UpdateBracket bracket(*this);
+    for (Row &r : m_rows) {
+        r.ends = {};
+        std::string().swap(r.texts);
+    }
+}
+
+void FactorTable::setCurrentCell(CellPos cell)
+{
+    if (cell == m_current)
+        return;
+    const CellPos previous = std::exchange(m_current, cell);
+    emit currentCellChanged(m_current, previous);
+}
+
+std::size_t FactorTable::textBytes() const
+{
+    std::size_t bytes = 0;
+    for (const Row &r : m_rows)
+        bytes += r.texts.size();
+    return bytes;
+}
+
+} // namespace zw

@@ -1,0 +1,159 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zw {
+
+// The columns of the factor table.
+enum Column : int {
+    NumberColumn = 0,      // "Nr.": normally empty, the view draws the row number
+    DescriptionColumn = 1, // "Bezeichnung"
+    DirectionColumn = 2,   // "Ausrichtung (pro/contra)"
+    StrengthColumn = 3,    // "Wirkungsgrad (1-6)"
+};
+
+struct CellPos
+{
+    int col = DescriptionColumn;
+    int row = 1;
+    friend bool operator==(CellPos, CellPos) = default;
+};
+
+// The program's only store of data: a grid of UTF-8 texts, 4 columns by rowCount() rows.
+// Row 0 is the header row, column 0 the number column; every further row is one factor.
+// It also holds the view state that the editing rules need (the current cell and the
+// pending appended row), so those rules can live and be tested without a display.
+//
+// Reads and writes outside the table's shape are ignored (reads give the empty text);
+// callers are expected to stay inside it.
+//
+// Change notifications: cellChanged, rowHeightChanged and rowsExchanged are sent only
+// outside the repaint bracket; inside it, nothing is sent for them and closing the
+// outermost bracket sends updateFinished() once. Changes of the row count are always
+// sent at once, with an "about to" signal before the change.
+class FactorTable : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr int ColCount = 4;
+    static constexpr int MinRowCount = 5;
+    // A row height that follows the view's default row height ("Fj" + 7 pixels).
+    static constexpr int DefaultHeight = -1;
+
+    // Five rows: the header texts and four empty factor rows; current cell (1, 1).
+    explicit FactorTable(QObject *parent = nullptr);
+
+    int rowCount() const { return int(m_rows.size()); }
+    int colCount() const { return ColCount; }
+    bool contains(int col, int row) const
+    {
+        return col >= 0 && col < ColCount && row >= 0 && row < rowCount();
+    }
+
+    // The text of a cell as UTF-8 bytes; valid until the row changes.
+    std::string_view cell(int col, int row) const;
+    QString cellText(int col, int row) const
+    {
+        const std::string_view text = cell(col, row);
+        return QString::fromUtf8(text.data(), qsizetype(text.size()));
+    }
+    // Sets the text of a cell. Writing the text a cell already holds changes nothing.
+    // Throws Failure when a row's four texts together would exceed 4 GiB.
+    void setCell(int col, int row, std::string_view utf8);
+    void setCellText(int col, int row, const QString &text)
+    {
+        const QByteArray utf8 = text.toUtf8();
+        setCell(col, row, std::string_view(utf8.constData(), std::size_t(utf8.size())));
+    }
+    // True when any of columns 1 to 3 of the row holds text.
+    bool rowHasFactorText(int row) const;
+
+    // The stored height of a row in pixels, or DefaultHeight.
+    int rowHeight(int row) const;
+    // Sets a row's height; negative heights count as 0, except DefaultHeight itself.
+    void setRowHeight(int row, int height);
+
+    // The repaint bracket; brackets nest, the outermost close sends updateFinished().
+    void beginUpdate();
+    void endUpdate();
+    bool isUpdating() const { return m_updateDepth > 0; }
+
+    // Swaps the texts and heights of two rows; the current cell moves with its row
+    // (inside the bracket without currentCellChanged: read currentCell() at its close).
+    void exchangeRows(int a, int b);
+
+    // Appends one empty row of the default height at the end.
+    void appendRow();
+    // Removes the last row; does nothing when the table has only MinRowCount rows.
+    // A current cell on the removed row moves up to the new last row.
+    void removeLastRow();
+    // Appends empty rows until the table has at least rowCount rows; never removes one.
+    void ensureRowCount(int rowCount);
+
+    // Empties every cell, header row and number column included, inside one bracket.
+    // Row count, heights, current cell and pending flag stay as they are.
+    void clearAll();
+
+    CellPos currentCell() const { return m_current; }
+    // Sets the current cell; callers keep it on a data cell (column 1 to 3, row 1 and up).
+    void setCurrentCell(CellPos cell);
+
+    // The pending appended row of the automatic-row rules.
+    bool appendedRowPending() const { return m_appendedRowPending; }
+    void setAppendedRowPending(bool pending) { m_appendedRowPending = pending; }
+
+    // Bytes held for the texts, for the memory benchmark.
+    std::size_t textBytes() const;
+
+    // RAII form of the repaint bracket.
+    class UpdateBracket
+    {
+    public:
+        explicit UpdateBracket(FactorTable &table) : m_table(table) { m_table.beginUpdate(); }
+        ~UpdateBracket() { m_table.endUpdate(); }
+        UpdateBracket(const UpdateBracket &) = delete;
+        UpdateBracket &operator=(const UpdateBracket &) = delete;
+
+    private:
+        FactorTable &m_table;
+    };
+
+signals:
+    void cellChanged(int col, int row);
+    void rowHeightChanged(int row);
+    void rowsExchanged(int a, int b);
+    void rowsAboutToBeAppended(int first, int last);
+    void rowsAppended(int first, int last);
+    void rowsAboutToBeRemoved(int first, int last);
+    void rowsRemoved(int first, int last);
+    void currentCellChanged(zw::CellPos current, zw::CellPos previous);
+    void updateFinished();
+
+private:
+    // One row: the four texts back to back, the ends of the first three, and the height.
+    struct Row
+    {
+        std::string texts;
+        std::array<std::uint32_t, 3> ends{};
+        std::int32_t height = DefaultHeight;
+
+        std::string_view text(int col) const;
+    };
+
+    void appendRows(int count);
+
+    std::vector<Row> m_rows;
+    CellPos m_current;
+    bool m_appendedRowPending = false;
+    int m_updateDepth = 0;
+};
+
+} // namespace zw

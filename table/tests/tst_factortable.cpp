@@ -1,0 +1,217 @@
+#include "FactorTable.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace zw;
+
+namespace {
+// The four texts of a row joined by "|", so a row's content is checked in one line.
+QString rowString(const FactorTable &t, int row)
+{
+    QStringList parts;
+    for (int c = 0; c < FactorTable::ColCount; ++c)
+        parts << t.cellText(c, row);
+    return parts.join(QLatin1Char('|'));
+}
+} // namespace
+
+class TestFactorTable : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void shouldStartWithHeaderAndFourEmptyFactorRows()
+    {
+        FactorTable t;
+        QCOMPARE(t.rowCount(), 5);
+        QCOMPARE(t.colCount(), 4);
+        QCOMPARE(rowString(t, 0), QString("Nr.|Bezeichnung|Ausrichtung (pro/contra)|Wirkungsgrad (1-6)"));
+        for (int r = 1; r < 5; ++r) {
+            QCOMPARE(rowString(t, r), QString("|||"));
+            QCOMPARE(t.rowHeight(r), FactorTable::DefaultHeight);
+        }
+        QCOMPARE(t.currentCell(), (CellPos{1, 1}));
+        QVERIFY(!t.appendedRowPending());
+    }
+
+    void shouldWriteOneCellAndKeepItsNeighbours_data()
+    {
+        QTest::addColumn<int>("col");
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QString>("row");
+        QTest::newRow("first column grows") << 0 << QByteArray("12345") << "12345|b|c|d";
+        QTest::newRow("middle column grows") << 2 << QByteArray("Ausrichtung") << "a|b|Ausrichtung|d";
+        QTest::newRow("last column") << 3 << QByteArray("6") << "a|b|c|6";
+        QTest::newRow("middle column emptied") << 1 << QByteArray() << "a||c|d";
+        QTest::newRow("umlauts and control bytes") << 1 << QByteArray("Ä\t\r\n\x01ß") << "a|Ä\t\r\n\x01ß|c|d";
+    }
+    void shouldWriteOneCellAndKeepItsNeighbours()
+    {
+        QFETCH(int, col);
+        QFETCH(QByteArray, text);
+        QFETCH(QString, row);
+        FactorTable t;
+        t.setCell(0, 2, "a");
+        t.setCell(1, 2, "b");
+        t.setCell(2, 2, "c");
+        t.setCell(3, 2, "d");
+        t.setCell(col, 2, std::string_view(text.constData(), size_t(text.size())));
+        QCOMPARE(rowString(t, 2), row);
+        QCOMPARE(rowString(t, 1), QString("|||"));
+        QCOMPARE(rowString(t, 3), QString("|||"));
+    }
+
+    void shouldKeepLongTextsAndInvalidUtf8Bytes()
+    {
+        FactorTable t;
+        const std::string big(100000, 'x');
+        const std::string invalid("\xff\xfe\xc3");
+        t.setCell(1, 1, big);
+        t.setCell(2, 1, invalid);
+        QCOMPARE(t.cell(1, 1), std::string_view(big));
+        QCOMPARE(t.cell(2, 1), std::string_view(invalid));
+        QVERIFY(t.rowHasFactorText(1));
+        QVERIFY(!t.rowHasFactorText(2));
+    }
+
+    void shouldIgnoreReadsAndWritesOutsideTheShape()
+    {
+        FactorTable t;
+        QSignalSpy changed(&t, &FactorTable::cellChanged);
+        t.setCell(4, 1, "x");
+        t.setCell(-1, 1, "x");
+        t.setCell(1, 5, "x");
+        t.setCell(1, -1, "x");
+        QCOMPARE(changed.count(), 0);
+        QVERIFY(t.cell(4, 0).empty());
+        QVERIFY(t.cell(0, 5).empty());
+    }
+
+    void shouldSignalWritesOnlyOutsideTheBracket()
+    {
+        FactorTable t;
+        QSignalSpy changed(&t, &FactorTable::cellChanged);
+        QSignalSpy finished(&t, &FactorTable::updateFinished);
+
+        t.setCell(1, 1, "x");
+        t.setCell(1, 1, "x"); // the same text again changes nothing
+        t.setCell(2, 2, "");  // the empty text on an empty cell changes nothing
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(changed.at(0).at(0).toInt(), 1);
+        QCOMPARE(changed.at(0).at(1).toInt(), 1);
+
+        {
+            FactorTable::UpdateBracket outer(t);
+            t.beginUpdate();
+            t.setCell(1, 2, "y");
+            t.setRowHeight(2, 40);
+            t.exchangeRows(1, 2);
+            t.endUpdate();
+            QCOMPARE(finished.count(), 0); // the inner close does not repaint
+        }
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(finished.count(), 1);
+        t.endUpdate(); // an unbalanced close is ignored
+        QCOMPARE(finished.count(), 1);
+    }
+
+    void shouldExchangeTextsHeightsAndTheCurrentCell()
+    {
+        FactorTable t;
+        t.setCell(0, 1, "n1");
+        t.setCell(1, 1, "eins");
+        t.setCell(3, 3, "drei");
+        t.setRowHeight(1, 0);
+        t.setRowHeight(3, 31);
+        t.setCurrentCell({2, 1});
+        QSignalSpy exchanged(&t, &FactorTable::rowsExchanged);
+        QSignalSpy current(&t, &FactorTable::currentCellChanged);
+
+        t.exchangeRows(1, 3);
+
+        QCOMPARE(rowString(t, 1), QString("|||drei"));
+        QCOMPARE(rowString(t, 3), QString("n1|eins||"));
+        QCOMPARE(t.rowHeight(1), 31);
+        QCOMPARE(t.rowHeight(3), 0);
+        QCOMPARE(t.currentCell(), (CellPos{2, 3}));
+        QCOMPARE(exchanged.count(), 1);
+        QCOMPARE(current.count(), 1);
+
+        t.exchangeRows(2, 4); // the current row is not involved
+        QCOMPARE(t.currentCell(), (CellPos{2, 3}));
+        t.exchangeRows(4, 3);
+        QCOMPARE(t.currentCell(), (CellPos{2, 4}));
+    }
+
+    void shouldClampHeightsAtZero()
+    {
+        FactorTable t;
+        QSignalSpy heights(&t, &FactorTable::rowHeightChanged);
+        t.setRowHeight(2, -7);
+        QCOMPARE(t.rowHeight(2), 0);
+        t.setRowHeight(2, FactorTable::DefaultHeight);
+        QCOMPARE(t.rowHeight(2), FactorTable::DefaultHeight);
+        QCOMPARE(heights.count(), 2);
+    }
+
+    void shouldAppendAndRemoveRowsWithNotifications()
+    {
+        FactorTable t;
+        QSignalSpy aboutToAppend(&t, &FactorTable::rowsAboutToBeAppended);
+        QSignalSpy appended(&t, &FactorTable::rowsAppended);
+        QSignalSpy removed(&t, &FactorTable::rowsRemoved);
+
+        t.appendRow();
+        QCOMPARE(t.rowCount(), 6);
+        QCOMPARE(rowString(t, 5), QString("|||"));
+        QCOMPARE(t.rowHeight(5), FactorTable::DefaultHeight);
+        QCOMPARE(aboutToAppend.count(), 1);
+        QCOMPARE(appended.at(0).at(0).toInt(), 5);
+
+        t.setCurrentCell({3, 5});
+        t.removeLastRow();
+        QCOMPARE(t.rowCount(), 5);
+        QCOMPARE(t.currentCell(), (CellPos{3, 4}));
+        QCOMPARE(removed.count(), 1);
+
+        t.removeLastRow(); // never below five rows
+        QCOMPARE(t.rowCount(), 5);
+        QCOMPARE(removed.count(), 1);
+
+        t.ensureRowCount(9);
+        QCOMPARE(t.rowCount(), 9);
+        QCOMPARE(appended.last().at(0).toInt(), 5);
+        QCOMPARE(appended.last().at(1).toInt(), 8);
+        t.ensureRowCount(6); // never removes
+        QCOMPARE(t.rowCount(), 9);
+    }
+
+    void shouldClearEveryCellInOneBracketAndKeepTheRest()
+    {
+        FactorTable t;
+        t.appendRow();
+        t.setCell(1, 5, "x");
+        t.setCell(0, 2, "7");
+        t.setRowHeight(3, 12);
+        t.setCurrentCell({3, 4});
+        t.setAppendedRowPending(true);
+        QSignalSpy changed(&t, &FactorTable::cellChanged);
+        QSignalSpy finished(&t, &FactorTable::updateFinished);
+
+        t.clearAll();
+
+        for (int r = 0; r < t.rowCount(); ++r)
+            QCOMPARE(rowString(t, r), QString("|||"));
+        QCOMPARE(t.rowCount(), 6);
+        QCOMPARE(t.rowHeight(3), 12);
+        QCOMPARE(t.currentCell(), (CellPos{3, 4}));
+        QVERIFY(t.appendedRowPending());
+        QCOMPARE(changed.count(), 0);
+        QCOMPARE(finished.count(), 1);
+        QCOMPARE(t.textBytes(), size_t(0));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestFactorTable)
+#include "tst_factortable.moc"
