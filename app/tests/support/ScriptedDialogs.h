@@ -1,0 +1,67 @@
+#pragma once
+
+#include "Dialogs.h"
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace zw::test {
+
+// A Dialogs implementation for tests: records every dialog the program asks for and
+// answers from scripted queues, so no test ever blocks on a modal dialog.
+class ScriptedDialogs : public Dialogs
+{
+public:
+    enum class Kind { Message, Failure, File, Colour };
+
+    struct Shown
+    {
+        Kind kind;
+        QString title;            // window title (message box, failure dialog)
+        QString text;             // message box or failure dialog text
+        FileDialogRequest request; // file dialogs
+        QColor initialColour;     // colour chooser
+        CustomColours customColours;
+    };
+
+    std::vector<Shown> shown;
+
+    // Answers, taken from the front; when a queue is empty, file and colour dialogs are
+    // cancelled and the failure dialog is answered with OK.
+    std::deque<std::optional<QString>> fileAnswers;
+    std::deque<std::optional<QColor>> colourAnswers;
+    std::deque<FailureAnswer> failureAnswers;
+
+    // Runs while a message box or failure dialog "is open" (for nesting tests).
+    std::function<void()> whileShowing;
+
+    void showMessage(QWidget *owner, const QString &title, const QString &text) override;
+    FailureAnswer showFailure(QWidget *owner, const QString &title, const QString &text) override;
+    std::optional<QString> askFileName(QWidget *owner, const FileDialogRequest &request) override;
+    std::optional<QColor> askColour(QWidget *owner, const QColor &initial,
+                                    CustomColours &customColours) override;
+
+    // The texts of the message boxes shown so far, in order.
+    QStringList messages() const;
+    // The texts of the failure dialogs shown so far, in order.
+    QStringList failures() const;
+};
+
+// Installs a ScriptedDialogs for the life of the scope and restores the previous one.
+class ScopedScriptedDialogs
+{
+public:
+    ScopedScriptedDialogs();
+    ~ScopedScriptedDialogs();
+    ScriptedDialogs *operator->() { return m_dialogs; }
+    ScriptedDialogs &operator*() { return *m_dialogs; }
+
+private:
+    ScriptedDialogs *m_dialogs;
+    std::unique_ptr<Dialogs> m_previous;
+};
+
+} // namespace zw::test
