@@ -1,0 +1,80 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+namespace zw {
+
+class FactorTable;
+
+enum class SortDirection { Ascending, Descending };
+
+// What one run of the sort did; read by tests and the benchmark.
+struct SortStats
+{
+    std::uint64_t comparisons = 0;
+    std::uint64_t exchanges = 0;
+    // How deeply the procedure written as a recursion on the left part would nest
+    // (1 for the whole range); the sort itself keeps its call depth constant.
+    int nestingDepth = 0;
+    // The most ranges that waited on the sort's own stack at one time.
+    int maxPendingRanges = 0;
+};
+
+// Called after each exchange of two rows, with their row numbers.
+using ExchangeObserver = std::function<void(int a, int b)>;
+
+// Sorts the factor rows 1 .. rowCount() - 1 of the table by the texts of column,
+// inside one repaint bracket, with a quicksort whose every comparison and exchange is
+// fixed, so rows with equal texts end in a defined place:
+//
+//   L = 1, R = rowCount() - 1
+//   repeat
+//       I = L, J = R, P = (L + R) div 2      -- P is a row number, not a copied text
+//       repeat
+//           while compare(P, I) > 0: I += 1
+//           while compare(P, J) < 0: J -= 1
+//           if I <= J:
+//               if I != J: exchange rows I and J   -- equal texts are exchanged too
+//               if P == I: P = J  else if P == J: P = I   -- the pivot follows its row
+//               I += 1, J -= 1
+//       until I > J
+//       if L < J: sort L .. J the same way
+//       L = I
+//   until I >= R
+//
+// compare(a, b) is compareSortTexts() of the two rows' current texts in column,
+// negated for Descending. The nested sort of L .. J runs to its end before the loop
+// goes on with I .. R; the sort keeps those waiting ranges on a stack of its own, so
+// no order of rows can make it nest calls. Each text is lower-cased once per sort and
+// its key travels with its row.
+//
+// Does nothing when the table has no factor rows or column is not 0 to 3. Everything
+// the sort allocates is allocated before the bracket opens, so it either fails (throws)
+// before the first exchange or runs to the end (unless observer throws).
+SortStats sortFactorRows(FactorTable &table, int column, SortDirection direction,
+                         const ExchangeObserver &observer = {});
+
+// The sort state of the table for the run: the column sorted last and its direction.
+// Connect the grid's header click to headerClicked(). Nothing else changes the state:
+// editing, loading, clearing and automatic rows leave it alone.
+class ColumnSorter
+{
+public:
+    static constexpr int NoColumn = -1;
+
+    // A click on the header cell of column: the same column as before flips the
+    // direction, another column starts ascending; then the rows are sorted.
+    // A column outside 0 to 3 is ignored.
+    void headerClicked(FactorTable &table, int column);
+
+    // NoColumn until the first click.
+    int sortColumn() const { return m_column; }
+    SortDirection direction() const { return m_direction; }
+
+private:
+    int m_column = NoColumn;
+    SortDirection m_direction = SortDirection::Ascending;
+};
+
+} // namespace zw
