@@ -1,0 +1,548 @@
+#include "ColumnSort.h"
+#include "FactorTable.h"
+#include "SortKey.h"
+#include "SortOrders.h"
+
+#include <QSignalSpy>
+#include <QTest>
+#include <QThread>
+
+#include <functional>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+using namespace zw;
+
+Q_DECLARE_METATYPE(zw::SortDirection)
+
+namespace {
+
+std::string_view bytes(const QByteArray &a)
+{
+    return std::string_view(a.constData(), std::size_t(a.size()));
+}
+
+// Factor rows are tagged by their height: row r starts with height r, so the order of
+// the heights after a sort is the order of the original rows ("3,4,1,2").
+void fillColumn(FactorTable &t, int col, const QStringList &texts)
+{
+    t.ensureRowCount(int(texts.size()) + 1);
+    for (int r = 1; r < t.rowCount(); ++r) {
+        t.setCell(col, r, std::string_view());
+        t.setRowHeight(r, r);
+    }
+    for (int i = 0; i < texts.size(); ++i)
+        t.setCellText(col, i + 1, texts[i]);
+}
+
+QString heightOrder(const FactorTable &t)
+{
+    QStringList parts;
+    for (int r = 1; r < t.rowCount(); ++r)
+        parts << QString::number(t.rowHeight(r));
+    return parts.join(QLatin1Char(','));
+}
+
+// The four texts and the height of a row, so whole rows are compared in one line.
+QString rowString(const FactorTable &t, int row)
+{
+    QStringList parts;
+    for (int c = 0; c < FactorTable::ColCount; ++c)
+        parts << QString::fromLatin1(QByteArray(t.cell(c, row).data(), qsizetype(t.cell(c, row).size())).toHex());
+    parts << QString::number(t.rowHeight(row));
+    return parts.join(QLatin1Char('|'));
+}
+
+int sign(int v)
+{
+    return (v > 0) - (v < 0);
+}
+
+using TextCompare = std::function<int(std::string_view, std::string_view)>;
+
+// Lower-cases through QString, independently of the program's own lower-casing; agrees
+// with it on well-formed UTF-8 without a capital sigma.
+int compareWithQtLowerCase(std::string_view a, std::string_view b)
+{
+    const QByteArray la = QString::fromUtf8(a.data(), qsizetype(a.size())).toLower().toUtf8();
+    const QByteArray lb = QString::fromUtf8(b.data(), qsizetype(b.size())).toLower().toUtf8();
+    return sign(la.compare(lb));
+}
+
+// The sorting procedure as a plain recursion on the left part, comparing the current
+// texts of the rows at every step. It exchanges rows outside a repaint bracket, so
+// each exchange is seen as rowsExchanged.
+struct ReferenceSort
+{
+    FactorTable &table;
+    int column;
+    bool descending;
+    TextCompare compareTexts;
+    std::uint64_t comparisons = 0;
+    int depth = 0;
+    int maxDepth = 0;
+
+    int compare(int a, int b)
+    {
+        ++comparisons;
+        const int c = compareTexts(table.cell(column, a), table.cell(column, b));
+        return descending ? -c : c;
+    }
+
+    void sort(int l, int r)
+    {
+        maxDepth = std::max(maxDepth, ++depth);
+        int i = 0;
+        do {
+            i = l;
+            int j = r;
+            int p = (l + r) / 2;
+            do {
+                while (compare(p, i) > 0)
+                    ++i;
+                while (compare(p, j) < 0)
+                    --j;
+                if (i <= j) {
+                    if (i != j)
+                        table.exchangeRows(i, j);
+                    if (p == i)
+                        p = j;
+                    else if (p == j)
+                        p = i;
+                    ++i;
+                    --j;
+                }
+            } while (i <= j);
+            if (l < j)
+                sort(l, j);
+            l = i;
+        } while (i < r);
+        --depth;
+    }
+};
+
+using Exchanges = std::vector<std::pair<int, int>>;
+
+struct RandomTable
+{
+    std::vector<std::array<std::string, 4>> rows;
+    std::vector<int> heights;
+};
+
+void fill(FactorTable &t, const RandomTable &content)
+{
+    t.ensureRowCount(int(content.rows.size()) + 1);
+    for (int r = 1; r < t.rowCount(); ++r) {
+        for (int c = 0; c < FactorTable::ColCount; ++c)
+            t.setCell(c, r, content.rows[std::size_t(r - 1)][std::size_t(c)]);
+        t.setRowHeight(r, content.heights[std::size_t(r - 1)]);
+    }
+}
+
+// Runs the reference and the real sort on two tables of the same content and checks
+// that they compare the same number of times, exchange the same rows in the same
+// sequence, and end with the same rows and the same current cell.
+void checkAgainstReference(const RandomTable &content, int column, SortDirection direction,
+                           const TextCompare &compareTexts, CellPos current)
+{
+    FactorTable expected;
+    FactorTable actual;
+    fill(expected, content);
+    fill(actual, content);
+    expected.setCurrentCell(current);
+    actual.setCurrentCell(current);
+
+    Exchanges expectedExchanges;
+    QObject::connect(&expected, &FactorTable::rowsExchanged,
+                     [&](int a, int b) { expectedExchanges.emplace_back(a, b); });
+    ReferenceSort reference{expected, column, direction == SortDirection::Descending, compareTexts};
+    reference.sort(1, expected.rowCount() - 1);
+
+    Exchanges actualExchanges;
+    const SortStats stats = sortFactorRows(actual, column, direction, [&](int a, int b) {
+        actualExchanges.emplace_back(a, b);
+    });
+
+    QCOMPARE(actualExchanges, expectedExchanges);
+    QCOMPARE(stats.exchanges, std::uint64_t(expectedExchanges.size()));
+    QCOMPARE(stats.comparisons, reference.comparisons);
+    QCOMPARE(stats.nestingDepth, reference.maxDepth);
+    for (int r = 0; r < expected.rowCount(); ++r)
+        QCOMPARE(rowString(actual, r), rowString(expected, r));
+    QCOMPARE(actual.currentCell(), expected.currentCell());
+}
+
+const std::vector<std::string> wellFormedPieces = {
+    "", "a", "A", "b", "B", "ä", "Ä", "10", "9", "ß", "İ", "i\xCC\x87", "ı", "Apfel", "apfel",
+    "z", "Z", "é", "É", "ǅ", "ǆ", "Ω", "ω", " ", "\xF0\x90\x90\x80",
+};
+
+// Bytes that make up well-formed and broken UTF-8 alike, a capital sigma (CE A3) and
+// alpha (CE 91) among them.
+const std::vector<char> loosePieces = {
+    '\0', 'A', 'a', '\'', char(0x80), char(0xC3), char(0x84), char(0xA4), char(0xCE),
+    char(0xA3), char(0x91), char(0xCF), char(0x83), char(0xC4), char(0xB0), char(0xFF),
+    char(0xED), char(0xA0), char(0xF0), char(0x9F),
+};
+
+std::string randomText(std::mt19937 &rng, bool looseBytes)
+{
+    std::string text;
+    if (looseBytes) {
+        const int length = int(rng() % 6);
+        for (int i = 0; i < length; ++i)
+            text.push_back(loosePieces[rng() % loosePieces.size()]);
+    } else {
+        const int pieces = int(rng() % 4);
+        for (int i = 0; i < pieces; ++i)
+            text += wellFormedPieces[rng() % wellFormedPieces.size()];
+    }
+    return text;
+}
+
+void sortInThreadWithStack(FactorTable &t, std::size_t stackBytes, SortStats &stats)
+{
+    std::unique_ptr<QThread> thread(QThread::create([&] {
+        stats = sortFactorRows(t, DescriptionColumn, SortDirection::Ascending);
+    }));
+    thread->setStackSize(uint(stackBytes));
+    thread->start();
+    QVERIFY(thread->wait(QDeadlineTimer(120000)));
+}
+
+} // namespace
+
+class TestColumnSort : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void shouldLowerCaseFullyAndKeepInvalidBytes_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QByteArray>("key");
+        QTest::newRow("ASCII") << QByteArray("Nr. 10 ABC xyz") << QByteArray("nr. 10 abc xyz");
+        QTest::newRow("umlauts") << QByteArray("ÄÖÜäöüß") << QByteArray("äöüäöüß");
+        QTest::newRow("capital sharp s") << QByteArray("ẞ") << QByteArray("ß");
+        QTest::newRow("dotted capital I gets a combining dot")
+            << QByteArray("İstanbul") << QByteArray("i\xCC\x87stanbul");
+        QTest::newRow("dotless i and plain I stay language-neutral")
+            << QByteArray("ıI") << QByteArray("ıi");
+        QTest::newRow("title case digraph") << QByteArray("ǅ") << QByteArray("ǆ");
+        QTest::newRow("Kelvin sign shrinks to one byte") << QByteArray("\xE2\x84\xAA") << QByteArray("k");
+        QTest::newRow("four-byte letter") << QByteArray("\xF0\x90\x90\x80") << QByteArray("\xF0\x90\x90\xA8");
+        QTest::newRow("sigma at the end of a word") << QByteArray("ΟΔΟΣ ΣΑ") << QByteArray("οδος σα");
+        QTest::newRow("lone sigma") << QByteArray("Σ") << QByteArray("σ");
+        QTest::newRow("sigma before apostrophe and letter") << QByteArray("ΑΣ'Α") << QByteArray("ασ'α");
+        QTest::newRow("sigma before apostrophe only") << QByteArray("ΑΣ'") << QByteArray("ας'");
+        QTest::newRow("sigma after a combining mark") << QByteArray("Α\xCC\x81Σ") << QByteArray("α\xCC\x81ς");
+        QTest::newRow("sigma after a digit") << QByteArray("1Σ") << QByteArray("1σ");
+        QTest::newRow("sigma after a circled letter") << QByteArray("ⒶΣ") << QByteArray("ⓐς");
+        QTest::newRow("invalid byte breaks the word")
+            << QByteArray("Α\xFFΣ") << QByteArray("α\xFFσ");
+        QTest::newRow("invalid byte ends the word")
+            << QByteArray("ΑΣ\xFF") << QByteArray("ας\xFF");
+        QTest::newRow("stray continuation bytes") << QByteArray("\x80\x41\xBF") << QByteArray("\x80\x61\xBF");
+        QTest::newRow("truncated sequence before a letter")
+            << QByteArray("\xC3\x41\xE2\x82") << QByteArray("\xC3\x61\xE2\x82");
+        QTest::newRow("overlong A is not a letter") << QByteArray("\xC1\x81\xE0\x81\x81") << QByteArray("\xC1\x81\xE0\x81\x81");
+        QTest::newRow("surrogate") << QByteArray("\xED\xA0\x80") << QByteArray("\xED\xA0\x80");
+        QTest::newRow("beyond U+10FFFF") << QByteArray("\xF4\x90\x80\x80\xF5\xFF") << QByteArray("\xF4\x90\x80\x80\xF5\xFF");
+        QTest::newRow("NUL bytes") << QByteArray("A\0B", 3) << QByteArray("a\0b", 3);
+        QTest::newRow("empty") << QByteArray() << QByteArray();
+    }
+    void shouldLowerCaseFullyAndKeepInvalidBytes()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(QByteArray, key);
+        const std::string actual = lowerCaseUtf8(bytes(text));
+        QCOMPARE(QByteArray(actual.data(), qsizetype(actual.size())).toHex(' '), key.toHex(' '));
+
+        std::string appended = "prefix";
+        appendLowerCaseUtf8(appended, bytes(text));
+        QCOMPARE(appended, "prefix" + actual);
+    }
+
+    void shouldCompareLowerCasedBytes_data()
+    {
+        QTest::addColumn<QByteArray>("a");
+        QTest::addColumn<QByteArray>("b");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("apfel equals Apfel") << QByteArray("apfel") << QByteArray("Apfel") << 0;
+        QTest::newRow("10 before 9") << QByteArray("10") << QByteArray("9") << -1;
+        QTest::newRow("empty before everything") << QByteArray() << QByteArray("\x01") << -1;
+        QTest::newRow("prefix is smaller") << QByteArray("Ab") << QByteArray("abc") << -1;
+        QTest::newRow("umlaut case folds") << QByteArray("ÄPFEL") << QByteArray("äpfel") << 0;
+        QTest::newRow("umlaut after z by bytes") << QByteArray("ä") << QByteArray("Z") << 1;
+        QTest::newRow("bytes compare unsigned") << QByteArray("\x7F") << QByteArray("\x80") << -1;
+        QTest::newRow("dotted capital I") << QByteArray("İ") << QByteArray("i\xCC\x87") << 0;
+        QTest::newRow("dotted capital I after plain i") << QByteArray("İ") << QByteArray("ia") << 1;
+        QTest::newRow("sharp s is not ss") << QByteArray("ß") << QByteArray("SS") << 1;
+        QTest::newRow("final sigma before sigma") << QByteArray("ΟΔΟΣ") << QByteArray("οδοσ") << -1;
+        QTest::newRow("final sigma matches final sigma") << QByteArray("ΟΔΟΣ") << QByteArray("οδος") << 0;
+        QTest::newRow("invalid bytes keep their value") << QByteArray("A\xFF") << QByteArray("a\xFE") << 1;
+        QTest::newRow("truncated lead byte is a prefix") << QByteArray("\xC3") << QByteArray("Ä") << -1;
+    }
+    void shouldCompareLowerCasedBytes()
+    {
+        QFETCH(QByteArray, a);
+        QFETCH(QByteArray, b);
+        QFETCH(int, expected);
+        QCOMPARE(compareSortTexts(bytes(a), bytes(b)), expected);
+        QCOMPARE(compareSortTexts(bytes(b), bytes(a)), -expected);
+    }
+
+    // The order of the original rows after the clicks: with all texts equal the order
+    // is the procedure's own, not the rows' first order.
+    void shouldSortByTheClickedColumn_data()
+    {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QStringList>("texts");
+        QTest::addColumn<int>("clicks");
+        QTest::addColumn<QString>("order");
+        QTest::newRow("b, A, c, empty: first click") << 1 << QStringList{"b", "A", "c", ""} << 1 << "4,2,1,3";
+        QTest::newRow("b, A, c, empty: second click") << 1 << QStringList{"b", "A", "c", ""} << 2 << "3,1,2,4";
+        QTest::newRow("b, A, c, empty: third click") << 1 << QStringList{"b", "A", "c", ""} << 3 << "4,2,1,3";
+        QTest::newRow("empty number column, four rows") << 0 << QStringList{"", "", "", ""} << 1 << "3,4,1,2";
+        QTest::newRow("empty number column, five rows") << 0 << QStringList{"", "", "", "", ""} << 1 << "4,5,3,1,2";
+        QTest::newRow("empty number column, four rows, second click") << 0 << QStringList{"", "", "", ""} << 2 << "1,2,3,4";
+        QTest::newRow("equal strengths move as well") << 3 << QStringList{"5", "5", "5", "5"} << 1 << "3,4,1,2";
+        QTest::newRow("apfel and Apfel are equal") << 1 << QStringList{"apfel", "Apfel", "APFEL", "aPfEl"} << 1 << "3,4,1,2";
+        QTest::newRow("10 before 9") << 3 << QStringList{"9", "10", "2", "100"} << 1 << "2,4,3,1";
+        QTest::newRow("umlauts after z") << 1 << QStringList{"Zebra", "Äpfel", "apfel", "Öl"} << 1 << "3,1,2,4";
+        QTest::newRow("umlauts descending") << 1 << QStringList{"Zebra", "Äpfel", "apfel", "Öl"} << 2 << "4,2,1,3";
+        QTest::newRow("dotted capital I between i and j") << 2 << QStringList{"İ", "ia", "J", "ı"} << 1 << "2,1,3,4";
+    }
+    void shouldSortByTheClickedColumn()
+    {
+        QFETCH(int, column);
+        QFETCH(QStringList, texts);
+        QFETCH(int, clicks);
+        QFETCH(QString, order);
+        FactorTable t;
+        fillColumn(t, column, texts);
+        ColumnSorter sorter;
+        for (int i = 0; i < clicks; ++i)
+            sorter.headerClicked(t, column);
+        QCOMPARE(heightOrder(t), order);
+        QCOMPARE(t.rowCount(), int(texts.size()) + 1);
+        QCOMPARE(t.cellText(DescriptionColumn, 0), QString("Bezeichnung"));
+    }
+
+    void shouldMatchTheRecursiveProcedure_data()
+    {
+        QTest::addColumn<int>("seed");
+        QTest::addColumn<bool>("looseBytes");
+        QTest::newRow("well-formed texts, lower-cased independently") << 1 << false;
+        QTest::newRow("well-formed texts, another seed") << 2 << false;
+        QTest::newRow("arbitrary bytes, lower-cased at every comparison") << 3 << true;
+        QTest::newRow("arbitrary bytes, another seed") << 4 << true;
+    }
+    void shouldMatchTheRecursiveProcedure()
+    {
+        QFETCH(int, seed);
+        QFETCH(bool, looseBytes);
+        std::mt19937 rng{std::uint32_t(seed)};
+        const TextCompare compare = looseBytes ? TextCompare(compareSortTexts) : TextCompare(compareWithQtLowerCase);
+        for (int round = 0; round < 40; ++round) {
+            // Small tables often, so few rows with many equal texts are well covered.
+            const int rows = round % 4 == 0 ? 4 + int(rng() % 4) : 4 + int(rng() % 300);
+            RandomTable content;
+            for (int r = 0; r < rows; ++r) {
+                content.rows.push_back({randomText(rng, looseBytes), randomText(rng, looseBytes),
+                                        randomText(rng, looseBytes), randomText(rng, looseBytes)});
+                content.heights.push_back(r + 1);
+            }
+            const int column = int(rng() % 4);
+            const auto direction = rng() % 2 ? SortDirection::Descending : SortDirection::Ascending;
+            const CellPos current{1 + int(rng() % 3), 1 + int(rng() % std::uint32_t(rows))};
+            checkAgainstReference(content, column, direction, compare, current);
+            if (QTest::currentTestFailed())
+                qWarning("round %d: %d rows, column %d", round, rows, column);
+            QVERIFY(!QTest::currentTestFailed());
+        }
+    }
+
+    void shouldMatchTheRecursiveProcedureOnCraftedOrders_data()
+    {
+        QTest::addColumn<bool>("manyPending");
+        QTest::addColumn<SortDirection>("direction");
+        QTest::newRow("deep nesting, ascending") << false << SortDirection::Ascending;
+        QTest::newRow("deep nesting, descending") << false << SortDirection::Descending;
+        QTest::newRow("many pending ranges, ascending") << true << SortDirection::Ascending;
+        QTest::newRow("many pending ranges, descending") << true << SortDirection::Descending;
+    }
+    void shouldMatchTheRecursiveProcedureOnCraftedOrders()
+    {
+        QFETCH(bool, manyPending);
+        QFETCH(SortDirection, direction);
+        const int rows = 301;
+        const std::vector<int> ranks = manyPending ? test::manyPendingRanks(rows) : test::deepNestingRanks(rows);
+        RandomTable content;
+        for (int r = 1; r <= rows; ++r) {
+            content.rows.push_back({"", test::rankText(ranks[std::size_t(r)], r % 3 == 0), "pro", std::to_string(r)});
+            content.heights.push_back(r);
+        }
+        checkAgainstReference(content, DescriptionColumn, direction, compareWithQtLowerCase, {2, 150});
+    }
+
+    // Written as a recursion, these orders nest thousands of calls deep; the sort must
+    // get through them on a stack far smaller than that recursion would need.
+    void shouldSortCraftedOrdersOnASmallStack_data()
+    {
+        QTest::addColumn<bool>("manyPending");
+        QTest::newRow("deep nesting") << false;
+        QTest::newRow("many pending ranges") << true;
+    }
+    void shouldSortCraftedOrdersOnASmallStack()
+    {
+        QFETCH(bool, manyPending);
+        const int rows = 12000;
+        const std::vector<int> ranks = manyPending ? test::manyPendingRanks(rows) : test::deepNestingRanks(rows);
+        FactorTable t;
+        t.ensureRowCount(rows + 1);
+        for (int r = 1; r <= rows; ++r)
+            t.setCell(DescriptionColumn, r, test::rankText(ranks[std::size_t(r)], r % 2 == 0));
+
+        SortStats stats;
+        sortInThreadWithStack(t, 128 * 1024, stats);
+
+        for (int r = 1; r <= rows; ++r)
+            QCOMPARE(lowerCaseUtf8(t.cell(DescriptionColumn, r)), test::rankText(r - 1, false));
+        if (manyPending) {
+            QVERIFY(stats.nestingDepth >= rows / 2 - 2);
+            QVERIFY(stats.maxPendingRanges >= rows / 2 - 2);
+        } else {
+            QCOMPARE(stats.nestingDepth, rows - 1);
+            QVERIFY(stats.maxPendingRanges <= 1);
+        }
+        // Waiting ranges are disjoint and hold two rows at least.
+        QVERIFY(stats.maxPendingRanges <= rows / 2);
+    }
+
+    void shouldMoveAllTextsAndTheHeightOfEachRow()
+    {
+        FactorTable t;
+        const QStringList rows[] = {
+            {"7", "Lärm", "contra", "4"},
+            {"", "Kosten", "contra", "6"},
+            {"x", "Zeit", "pro", ""},
+            {"", "", "", ""},
+        };
+        const int heights[] = {30, FactorTable::DefaultHeight, 0, 12};
+        for (int r = 0; r < 4; ++r) {
+            for (int c = 0; c < 4; ++c)
+                t.setCellText(c, r + 1, rows[r][c]);
+            t.setRowHeight(r + 1, heights[r]);
+        }
+        QStringList before;
+        for (int r = 0; r < t.rowCount(); ++r)
+            before << rowString(t, r);
+
+        ColumnSorter sorter;
+        sorter.headerClicked(t, StrengthColumn); // "", "4", "6", "": rows 3 and 4 tie
+        QCOMPARE(rowString(t, 0), before[0]);
+        const QString tied = rowString(t, 1) + rowString(t, 2);
+        QVERIFY(tied == before[3] + before[4] || tied == before[4] + before[3]);
+        QCOMPARE(rowString(t, 3), before[1]);
+        QCOMPARE(rowString(t, 4), before[2]);
+
+        sorter.headerClicked(t, DescriptionColumn); // "", "Kosten", "Lärm", "Zeit"
+        QCOMPARE(rowString(t, 1), before[4]);
+        QCOMPARE(rowString(t, 2), before[2]);
+        QCOMPARE(rowString(t, 3), before[1]);
+        QCOMPARE(rowString(t, 4), before[3]);
+    }
+
+    void shouldRepaintOnceAndMoveTheCurrentCellWithItsRow()
+    {
+        FactorTable t;
+        fillColumn(t, DescriptionColumn, {"d", "c", "b", "a"});
+        t.setCurrentCell({StrengthColumn, 3});
+        QSignalSpy finished(&t, &FactorTable::updateFinished);
+        QSignalSpy exchanged(&t, &FactorTable::rowsExchanged);
+        QSignalSpy changed(&t, &FactorTable::cellChanged);
+        QSignalSpy heights(&t, &FactorTable::rowHeightChanged);
+        int currentRowAtClose = -1;
+        connect(&t, &FactorTable::updateFinished, [&] { currentRowAtClose = t.currentCell().row; });
+
+        ColumnSorter sorter;
+        sorter.headerClicked(t, DescriptionColumn);
+
+        QCOMPARE(heightOrder(t), QString("4,3,2,1"));
+        QCOMPARE(t.currentCell(), (CellPos{StrengthColumn, 2}));
+        QCOMPARE(currentRowAtClose, 2);
+        QCOMPARE(finished.count(), 1);
+        QCOMPARE(exchanged.count(), 0);
+        QCOMPARE(changed.count(), 0);
+        QCOMPARE(heights.count(), 0);
+    }
+
+    // Each list of clicks ends with the given column and direction, and the table
+    // stands ordered that way.
+    void shouldFlipOnlyOnTheSameColumn_data()
+    {
+        QTest::addColumn<QList<int>>("clicks");
+        QTest::addColumn<int>("column");
+        QTest::addColumn<SortDirection>("direction");
+        QTest::newRow("first click ascending") << QList<int>{2} << 2 << SortDirection::Ascending;
+        QTest::newRow("second click descending") << QList<int>{2, 2} << 2 << SortDirection::Descending;
+        QTest::newRow("third click ascending") << QList<int>{2, 2, 2} << 2 << SortDirection::Ascending;
+        QTest::newRow("another column starts ascending") << QList<int>{2, 2, 1} << 1 << SortDirection::Ascending;
+        QTest::newRow("back to the first column starts ascending") << QList<int>{2, 2, 1, 2} << 2 << SortDirection::Ascending;
+        QTest::newRow("number column sorts too") << QList<int>{0, 0} << 0 << SortDirection::Descending;
+        QTest::newRow("columns outside the table are ignored") << QList<int>{3, 4, -1, 3} << 3 << SortDirection::Descending;
+    }
+    void shouldFlipOnlyOnTheSameColumn()
+    {
+        QFETCH(QList<int>, clicks);
+        QFETCH(int, column);
+        QFETCH(SortDirection, direction);
+        FactorTable t;
+        const char *texts[][4] = {
+            {"3", "b", "pro", "2"}, {"", "D", "contra", "10"}, {"1", "a", "Pro", "5"},
+            {"2", "c", "x", ""}, {"", "ä", "contra", "1"},
+        };
+        t.ensureRowCount(6);
+        for (int r = 0; r < 5; ++r)
+            for (int c = 0; c < 4; ++c)
+                t.setCell(c, r + 1, texts[r][c]);
+
+        ColumnSorter sorter;
+        QCOMPARE(sorter.sortColumn(), ColumnSorter::NoColumn);
+        for (int c : clicks)
+            sorter.headerClicked(t, c);
+        QCOMPARE(sorter.sortColumn(), column);
+        QCOMPARE(sorter.direction(), direction);
+        const int wanted = direction == SortDirection::Ascending ? 1 : -1;
+        for (int r = 1; r + 1 < t.rowCount(); ++r)
+            QVERIFY2(compareSortTexts(t.cell(column, r), t.cell(column, r + 1)) != wanted,
+                     qPrintable(QString("rows %1 and %2").arg(r).arg(r + 1)));
+    }
+
+    void shouldKeepTheSortStateThroughEditsAndClearing()
+    {
+        FactorTable t;
+        ColumnSorter sorter;
+        sorter.headerClicked(t, StrengthColumn);
+
+        t.setCell(StrengthColumn, 1, "1");
+        t.clearAll();
+        t.appendRow();
+        t.setAppendedRowPending(true);
+        t.removeLastRow();
+        t.ensureRowCount(7);
+        fillColumn(t, StrengthColumn, {"1", "3", "2", "6", "5", "4"});
+        QCOMPARE(sorter.sortColumn(), int(StrengthColumn));
+        QCOMPARE(sorter.direction(), SortDirection::Ascending);
+
+        sorter.headerClicked(t, StrengthColumn);
+        QCOMPARE(sorter.direction(), SortDirection::Descending);
+        QCOMPARE(heightOrder(t), QString("4,5,6,2,3,1"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestColumnSort)
+#include "tst_columnsort.moc"
