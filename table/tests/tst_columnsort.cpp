@@ -7,7 +7,9 @@
 #include <QTest>
 #include <QThread>
 
+#include <array>
 #include <functional>
+#include <memory>
 #include <random>
 #include <string>
 #include <utility>
