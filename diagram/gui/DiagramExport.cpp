@@ -28,6 +28,23 @@ QColor backgroundOf(const DiagramBox &box)
     return box.palette().color(box.backgroundRole());
 }
 
+// The part of an RGB32 image as an image of its own that shares the pixels instead of
+// copying them: it holds a shallow copy of the whole image, so the pixels stay as they
+// are now even when the owner of the image paints into it later (which then detaches).
+QImage sharedPart(const QImage &image, const QRect &part)
+{
+    if (part == image.rect())
+        return image;
+    auto owner = std::make_unique<QImage>(image);
+    const uchar *first = owner->constScanLine(part.top()) + 4 * std::ptrdiff_t(part.left());
+    QImage view(first, part.width(), part.height(), owner->bytesPerLine(), QImage::Format_RGB32,
+                [](void *info) { delete static_cast<QImage *>(info); }, owner.get());
+    if (view.isNull())
+        throw Failure("Out of memory");
+    owner.release(); // the view's last copy deletes it
+    return view;
+}
+
 } // namespace
 
 bmp::PixelRows ExportBitmap::rows() const
@@ -45,38 +62,42 @@ ExportBitmap captureShownPixels(const QImage &shown, const QColor &background, c
     if (rect.isEmpty())
         return bitmap;
 
-    bitmap.pixels = QImage(bitmap.width, bitmap.height, QImage::Format_RGB32);
-    if (bitmap.pixels.isNull())
-        throw Failure("Out of memory");
-
     // The part of the rectangle that the shown image has, in the image's pixels.
     const std::int64_t left = std::max<std::int64_t>(rect.left, 0);
     const std::int64_t top = std::max<std::int64_t>(rect.top, 0);
     const std::int64_t right = std::min<std::int64_t>(rect.right(), shown.width());
     const std::int64_t bottom = std::min<std::int64_t>(rect.bottom(), shown.height());
-    if (left >= right || top >= bottom) {
-        bitmap.pixels.fill(background.rgb());
+    const bool covered = left < right && top < bottom;
+    const bool fullyCovered = covered && left == rect.left && top == rect.top && right == rect.right()
+                              && bottom == rect.bottom();
+
+    if (fullyCovered && shown.format() == QImage::Format_RGB32) {
+        bitmap.pixels = sharedPart(shown, QRect(rect.left, rect.top, rect.width, rect.height));
         return bitmap;
     }
-    if (left != rect.left || top != rect.top || right != rect.right() || bottom != rect.bottom())
+
+    bitmap.pixels = QImage(bitmap.width, bitmap.height, QImage::Format_RGB32);
+    if (bitmap.pixels.isNull())
+        throw Failure("Out of memory");
+    if (!fullyCovered)
         bitmap.pixels.fill(background.rgb());
+    if (!covered)
+        return bitmap;
 
     // Rows are copied from an RGB32 image; another format is converted first (only the part).
+    const QRect part(int(left), int(top), int(right - left), int(bottom - top));
     QImage source = shown;
-    std::int64_t sourceX = left;
-    std::int64_t sourceY = top;
+    QPoint sourceOrigin = part.topLeft();
     if (source.format() != QImage::Format_RGB32) {
-        source = shown.copy(int(left), int(top), int(right - left), int(bottom - top))
-                     .convertToFormat(QImage::Format_RGB32);
+        source = shown.copy(part).convertToFormat(QImage::Format_RGB32);
         if (source.isNull())
             throw Failure("Out of memory");
-        sourceX = 0;
-        sourceY = 0;
+        sourceOrigin = QPoint(0, 0);
     }
-    const std::size_t rowBytes = 4 * std::size_t(right - left);
-    for (std::int64_t y = top; y < bottom; ++y) {
-        std::memcpy(bitmap.pixels.scanLine(int(y - rect.top)) + 4 * (left - rect.left),
-                    source.constScanLine(int(sourceY + (y - top))) + 4 * sourceX, rowBytes);
+    const std::size_t rowBytes = 4 * std::size_t(part.width());
+    for (int y = 0; y < part.height(); ++y) {
+        std::memcpy(bitmap.pixels.scanLine(int(top - rect.top) + y) + 4 * (left - rect.left),
+                    source.constScanLine(sourceOrigin.y() + y) + 4 * sourceOrigin.x(), rowBytes);
     }
     return bitmap;
 }

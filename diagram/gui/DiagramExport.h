@@ -16,6 +16,8 @@ class DiagramBox;
 
 // The export bitmap of one command: the captured pixels and their size. pixels is an
 // RGB32 image of width × height, null when either is 0 (a paint box shrunk to nothing).
+// Where the shown image is RGB32 and holds the whole rectangle, pixels shares its memory
+// (read-only, implicitly shared) instead of copying it.
 struct ExportBitmap
 {
     std::int32_t width = 0;

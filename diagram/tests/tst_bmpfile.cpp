@@ -154,6 +154,28 @@ private slots:
         QCOMPARE(entriesOf(dir.path()), QStringList{QStringLiteral("Diagramm.bmp")});
     }
 
+    void keepsTheAccessRightsOfAFileAsATruncatingWriteWould()
+    {
+        QTemporaryDir dir;
+        const Pixels pixels(5, 5);
+        // A new file gets what any newly created file gets here.
+        const QString reference = dir.filePath(QStringLiteral("reference"));
+        QVERIFY(writeAll(reference, "x"));
+        const QString fresh = dir.filePath(QStringLiteral("neu.bmp"));
+        saveBmpFile(fresh, pixels.rows());
+        QCOMPARE(QFile::permissions(fresh), QFile::permissions(reference));
+
+        // A replaced file keeps its own.
+        const QString earlier = dir.filePath(QStringLiteral("alt.bmp"));
+        QVERIFY(writeAll(earlier, "x"));
+        const QFile::Permissions own = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser
+                                       | QFile::ReadGroup;
+        QVERIFY(QFile::setPermissions(earlier, own));
+        saveBmpFile(earlier, pixels.rows());
+        QCOMPARE(QFile::permissions(earlier), own);
+        QCOMPARE(readAll(earlier), bmp::encodeBmp(pixels.rows()));
+    }
+
     void reportsAFileThatCannotBeCreated_data()
     {
         QTest::addColumn<QString>("name");

@@ -10,6 +10,8 @@
 #include <QMimeData>
 #include <QTest>
 
+#include <memory>
+
 using namespace zw;
 
 Q_DECLARE_METATYPE(zw::CaptureRect)
@@ -72,6 +74,21 @@ private slots:
                 QCOMPARE(bitmap.pixels.pixel(x, y), expected);
             }
         }
+    }
+
+    void captureKeepsItsPixelsWhenThePaintBoxPaintsAgain()
+    {
+        auto shown = std::make_unique<QImage>(patternImage(40, 30));
+        const QImage before = shown->copy();
+        const ExportBitmap part = captureShownPixels(*shown, Background, {3, 4, 30, 20});
+        const ExportBitmap whole = captureShownPixels(*shown, Background, {0, 0, 40, 30});
+
+        shown->fill(Qt::red); // the next paint
+        shown.reset();        // and the image gone
+
+        QCOMPARE(part.pixels, before.copy(3, 4, 30, 20));
+        QCOMPARE(whole.pixels, before);
+        QCOMPARE(bmpBytes(part), bmpBytes(ExportBitmap{30, 20, before.copy(3, 4, 30, 20)}));
     }
 
     void beforeTheFirstPaintTheBoxBackgroundIsExported()
