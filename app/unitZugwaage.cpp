@@ -3,6 +3,7 @@
 #include "ApplicationTitle.h"
 #include "CatchPoint.h"
 #include "DiagramBox.h"
+#include "DiagramExport.h"
 #include "Dialogs.h"
 #include "FactorGrid.h"
 #include "FactorTable.h"
@@ -219,10 +220,15 @@ void TfrmZugwaage::smnSchriftfarbeClick()
 
 void TfrmZugwaage::smnKopierenClick()
 {
+    copyToClipboard(captureForCopy(*pbxDiagramm, m_table->rowCount()));
 }
 
 void TfrmZugwaage::smnSaveClick()
 {
+    // The capture comes first, so the dialog is never part of the image.
+    const ExportBitmap bitmap = captureForSave(*pbxDiagramm);
+    if (const std::optional<QString> path = spdSavePicture.execute(this))
+        saveBitmap(*path, bitmap);
 }
 
 void TfrmZugwaage::smnKonfigurierenClick()

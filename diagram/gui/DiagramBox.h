@@ -3,6 +3,7 @@
 #include "DiagramPlacement.h"
 
 #include <QColor>
+#include <QImage>
 #include <QWidget>
 
 namespace zw {
@@ -23,10 +24,14 @@ public:
     QColor textColour() const { return m_textColour; }
     void setTextColour(const QColor &colour) { m_textColour = colour; }
 
+    // The pixels of the last paint as shown; null before the first paint.
+    const QImage &shownImage() const { return m_shownImage; }
+
 private:
     const FactorTable &m_table;
     DiagramPlacement m_placement;
     QColor m_textColour = Qt::black;
+    QImage m_shownImage;
 };
 
 } // namespace zw

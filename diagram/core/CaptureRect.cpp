@@ -1,0 +1,26 @@
+#include "CaptureRect.h"
+
+#include <algorithm>
+
+namespace zw {
+
+namespace {
+std::int32_t nonNegative(std::int32_t value)
+{
+    return std::max<std::int32_t>(value, 0);
+}
+} // namespace
+
+CaptureRect copyCaptureRect(const PaintBoxGeometry &box, std::int32_t intObenY, std::int32_t rowCount)
+{
+    const std::int64_t band = std::int64_t(intObenY) + 20 * std::int64_t(rowCount) + CopyBandMargin;
+    const std::int64_t height = std::clamp<std::int64_t>(band, 0, nonNegative(box.height));
+    return {box.left, box.top, nonNegative(box.width), std::int32_t(height)};
+}
+
+CaptureRect saveCaptureRect(const PaintBoxGeometry &box)
+{
+    return {box.left, box.top, nonNegative(box.width), nonNegative(box.height)};
+}
+
+} // namespace zw

@@ -1,0 +1,139 @@
+#include "DiagramExport.h"
+
+#include "BmpFile.h"
+#include "DiagramBox.h"
+#include "Failure.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QRect>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+namespace zw {
+
+namespace {
+
+PaintBoxGeometry geometryOf(const DiagramBox &box)
+{
+    // In the paint box's own pixels: the box fills its page, so it sits at (0, 0) of it.
+    return {0, 0, box.width(), box.height()};
+}
+
+QColor backgroundOf(const DiagramBox &box)
+{
+    return box.palette().color(box.backgroundRole());
+}
+
+// The part of an RGB32 image as an image of its own that shares the pixels instead of
+// copying them: it holds a shallow copy of the whole image, so the pixels stay as they
+// are now even when the owner of the image paints into it later (which then detaches).
+QImage sharedPart(const QImage &image, const QRect &part)
+{
+    if (part == image.rect())
+        return image;
+    auto owner = std::make_unique<QImage>(image);
+    const uchar *first = owner->constScanLine(part.top()) + 4 * std::ptrdiff_t(part.left());
+    QImage view(first, part.width(), part.height(), owner->bytesPerLine(), QImage::Format_RGB32,
+                [](void *info) { delete static_cast<QImage *>(info); }, owner.get());
+    if (view.isNull())
+        throw Failure("Out of memory");
+    owner.release(); // the view's last copy deletes it
+    return view;
+}
+
+} // namespace
+
+bmp::PixelRows ExportBitmap::rows() const
+{
+    if (pixels.isNull())
+        return {width, height, nullptr, 0};
+    return {width, height, pixels.constBits(), pixels.bytesPerLine()};
+}
+
+ExportBitmap captureShownPixels(const QImage &shown, const QColor &background, const CaptureRect &rect)
+{
+    ExportBitmap bitmap;
+    bitmap.width = std::max(rect.width, 0);
+    bitmap.height = std::max(rect.height, 0);
+    if (rect.isEmpty())
+        return bitmap;
+
+    // The part of the rectangle that the shown image has, in the image's pixels.
+    const std::int64_t left = std::max<std::int64_t>(rect.left, 0);
+    const std::int64_t top = std::max<std::int64_t>(rect.top, 0);
+    const std::int64_t right = std::min<std::int64_t>(rect.right(), shown.width());
+    const std::int64_t bottom = std::min<std::int64_t>(rect.bottom(), shown.height());
+    const bool covered = left < right && top < bottom;
+    const bool fullyCovered = covered && left == rect.left && top == rect.top && right == rect.right()
+                              && bottom == rect.bottom();
+
+    if (fullyCovered && shown.format() == QImage::Format_RGB32) {
+        bitmap.pixels = sharedPart(shown, QRect(rect.left, rect.top, rect.width, rect.height));
+        return bitmap;
+    }
+
+    bitmap.pixels = QImage(bitmap.width, bitmap.height, QImage::Format_RGB32);
+    if (bitmap.pixels.isNull())
+        throw Failure("Out of memory");
+    if (!fullyCovered)
+        bitmap.pixels.fill(background.rgb());
+    if (!covered)
+        return bitmap;
+
+    // Rows are copied from an RGB32 image; another format is converted first (only the part).
+    const QRect part(int(left), int(top), int(right - left), int(bottom - top));
+    QImage source = shown;
+    QPoint sourceOrigin = part.topLeft();
+    if (source.format() != QImage::Format_RGB32) {
+        source = shown.copy(part).convertToFormat(QImage::Format_RGB32);
+        if (source.isNull())
+            throw Failure("Out of memory");
+        sourceOrigin = QPoint(0, 0);
+    }
+    const std::size_t rowBytes = 4 * std::size_t(part.width());
+    for (int y = 0; y < part.height(); ++y) {
+        std::memcpy(bitmap.pixels.scanLine(int(top - rect.top) + y) + 4 * (left - rect.left),
+                    source.constScanLine(sourceOrigin.y() + y) + 4 * sourceOrigin.x(), rowBytes);
+    }
+    return bitmap;
+}
+
+ExportBitmap captureForCopy(const DiagramBox &box, std::int32_t rowCount)
+{
+    const CaptureRect rect = copyCaptureRect(geometryOf(box), box.placement().intObenY, rowCount);
+    return captureShownPixels(box.shownImage(), backgroundOf(box), rect);
+}
+
+ExportBitmap captureForSave(const DiagramBox &box)
+{
+    return captureShownPixels(box.shownImage(), backgroundOf(box), saveCaptureRect(geometryOf(box)));
+}
+
+QByteArray bmpBytes(const ExportBitmap &bitmap)
+{
+    return bmp::encodeBmp(bitmap.rows());
+}
+
+void saveBitmap(const QString &path, const ExportBitmap &bitmap)
+{
+    saveBmpFile(path, bitmap.rows());
+}
+
+void copyToClipboard(const ExportBitmap &bitmap)
+{
+    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        return;
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    if (!clipboard)
+        return;
+    auto data = std::make_unique<QMimeData>();
+    data->setData(QLatin1String(ClipboardImageType), bmpBytes(bitmap));
+    // One call empties the clipboard and puts the image on it; the clipboard owns the data.
+    clipboard->setMimeData(data.release(), QClipboard::Clipboard);
+}
+
+} // namespace zw

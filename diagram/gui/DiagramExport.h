@@ -1,0 +1,59 @@
+#pragma once
+
+#include "BmpEncoding.h"
+#include "CaptureRect.h"
+
+#include <QByteArray>
+#include <QColor>
+#include <QImage>
+#include <QString>
+
+#include <cstdint>
+
+namespace zw {
+
+class DiagramBox;
+
+// The export bitmap of one command: the captured pixels and their size. pixels is an
+// RGB32 image of width × height, null when either is 0 (a paint box shrunk to nothing).
+// Where the shown image is RGB32 and holds the whole rectangle, pixels shares its memory
+// (read-only, implicitly shared) instead of copying it.
+struct ExportBitmap
+{
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    QImage pixels;
+
+    bmp::PixelRows rows() const;
+};
+
+// Copies the rectangle out of the shown image, pixel for pixel, as a plain source copy.
+// Pixels of the rectangle that the shown image does not have take the background colour:
+// all of them while the image is null (nothing painted yet), the new area after the box
+// has grown without a paint since.
+ExportBitmap captureShownPixels(const QImage &shown, const QColor &background, const CaptureRect &rect);
+
+// The pixels that the paint box shows now (its last paint; its background where it has
+// not painted), cut to the rectangle of Bild > Kopieren (the band down to a little below
+// the balance for a table of rowCount rows) or of Bild > Speichern (the whole box). They
+// read what is there: they never paint and never show the diagram's messages.
+ExportBitmap captureForCopy(const DiagramBox &box, std::int32_t rowCount);
+ExportBitmap captureForSave(const DiagramBox &box);
+
+// The bitmap as a BMP file in memory.
+QByteArray bmpBytes(const ExportBitmap &bitmap);
+
+// Writes the bitmap as a BMP file; replaces an existing file atomically and throws the
+// failures of saveBmpFile().
+void saveBitmap(const QString &path, const ExportBitmap &bitmap);
+
+// The one clipboard format of the exported image.
+inline constexpr char ClipboardImageType[] = "image/bmp";
+
+// Replaces the clipboard's content with the bitmap alone: its BMP bytes under
+// "image/bmp", nothing else (no text). The bytes are built before the clipboard is
+// touched, so a failure while building them leaves the clipboard as it was. Without a
+// clipboard to take (no GUI application) it returns silently and changes nothing.
+void copyToClipboard(const ExportBitmap &bitmap);
+
+} // namespace zw

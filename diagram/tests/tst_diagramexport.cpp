@@ -1,0 +1,157 @@
+#include "BmpReader.h"
+#include "DiagramBox.h"
+#include "DiagramExport.h"
+#include "FactorTable.h"
+
+#include <QBuffer>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QImageReader>
+#include <QMimeData>
+#include <QTest>
+
+#include <memory>
+
+using namespace zw;
+
+Q_DECLARE_METATYPE(zw::CaptureRect)
+
+namespace {
+
+const QColor Background(1, 2, 3); // a colour the pattern below never has
+
+// A shown image whose every pixel differs from its neighbours and from Background.
+QImage patternImage(int width, int height, QImage::Format format = QImage::Format_RGB32)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image.setPixel(x, y, qRgb((x * 5) & 0xff, (y * 7) & 0xff, (x + y) & 0xff));
+    return image.convertToFormat(format);
+}
+
+} // namespace
+
+class TestDiagramExport : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void captureIsTheShownPixelsCutToTheRectangle_data()
+    {
+        QTest::addColumn<bool>("painted");
+        QTest::addColumn<int>("format");
+        QTest::addColumn<CaptureRect>("rect");
+        const int rgb32 = QImage::Format_RGB32;
+        QTest::newRow("a part inside") << true << rgb32 << CaptureRect{2, 3, 10, 5};
+        QTest::newRow("the whole image") << true << rgb32 << CaptureRect{0, 0, 40, 30};
+        QTest::newRow("past the right and bottom edges") << true << rgb32 << CaptureRect{30, 20, 20, 20};
+        QTest::newRow("shown in premultiplied ARGB") << true << int(QImage::Format_ARGB32_Premultiplied)
+                                                     << CaptureRect{5, 5, 20, 20};
+        QTest::newRow("nothing painted yet") << false << rgb32 << CaptureRect{0, 0, 12, 7};
+        QTest::newRow("no height") << true << rgb32 << CaptureRect{0, 0, 40, 0};
+    }
+    void captureIsTheShownPixelsCutToTheRectangle()
+    {
+        QFETCH(bool, painted);
+        QFETCH(int, format);
+        QFETCH(CaptureRect, rect);
+        const QImage shown = painted ? patternImage(40, 30, QImage::Format(format)) : QImage();
+
+        const ExportBitmap bitmap = captureShownPixels(shown, Background, rect);
+        QCOMPARE(bitmap.width, rect.width);
+        QCOMPARE(bitmap.height, rect.height);
+        if (rect.isEmpty()) {
+            QVERIFY(bitmap.pixels.isNull());
+            return;
+        }
+        QCOMPARE(bitmap.pixels.size(), QSize(rect.width, rect.height));
+        QCOMPARE(bitmap.pixels.format(), QImage::Format_RGB32);
+        for (int y = 0; y < rect.height; ++y) {
+            for (int x = 0; x < rect.width; ++x) {
+                const QPoint source(rect.left + x, rect.top + y);
+                const QRgb expected = shown.valid(source) ? shown.pixel(source) : Background.rgb();
+                QCOMPARE(bitmap.pixels.pixel(x, y), expected);
+            }
+        }
+    }
+
+    void captureKeepsItsPixelsWhenThePaintBoxPaintsAgain()
+    {
+        auto shown = std::make_unique<QImage>(patternImage(40, 30));
+        const QImage before = shown->copy();
+        const ExportBitmap part = captureShownPixels(*shown, Background, {3, 4, 30, 20});
+        const ExportBitmap whole = captureShownPixels(*shown, Background, {0, 0, 40, 30});
+
+        shown->fill(Qt::red); // the next paint
+        shown.reset();        // and the image gone
+
+        QCOMPARE(part.pixels, before.copy(3, 4, 30, 20));
+        QCOMPARE(whole.pixels, before);
+        QCOMPARE(bmpBytes(part), bmpBytes(ExportBitmap{30, 20, before.copy(3, 4, 30, 20)}));
+    }
+
+    void beforeTheFirstPaintTheBoxBackgroundIsExported()
+    {
+        FactorTable table;
+        DiagramBox box(table);
+        box.resize(697, 300);
+        QVERIFY(box.shownImage().isNull());
+        const QRgb background = box.palette().color(box.backgroundRole()).rgb();
+
+        const ExportBitmap band = captureForCopy(box, table.rowCount());
+        QCOMPARE(QSize(band.width, band.height), QSize(697, 225));
+        const ExportBitmap whole = captureForSave(box);
+        QCOMPARE(QSize(whole.width, whole.height), QSize(697, 300));
+        for (const ExportBitmap *bitmap : {&band, &whole}) {
+            QImage expected(bitmap->width, bitmap->height, QImage::Format_RGB32);
+            expected.fill(background);
+            QCOMPARE(bitmap->pixels, expected);
+        }
+    }
+
+    void bmpBytesReadBackAsTheSamePixelsInQtsReader()
+    {
+        const ExportBitmap bitmap = captureShownPixels(patternImage(697, 40), Background, {0, 0, 697, 40});
+        const QByteArray bytes = bmpBytes(bitmap);
+
+        QBuffer buffer;
+        buffer.setData(bytes);
+        QImageReader reader(&buffer, "BMP");
+        const QImage read = reader.read();
+        QVERIFY2(!read.isNull(), qPrintable(reader.errorString()));
+        QCOMPARE(read.convertToFormat(QImage::Format_RGB32), bitmap.pixels);
+        QCOMPARE(read.dotsPerMeterX(), 100);
+        QCOMPARE(read.dotsPerMeterY(), 100);
+        QCOMPARE(test::readBmp(bytes).image, bitmap.pixels);
+    }
+
+    void copyLeavesTheImageAloneOnTheClipboard_data()
+    {
+        QTest::addColumn<CaptureRect>("rect");
+        QTest::newRow("a band") << CaptureRect{0, 0, 697, 225};
+        QTest::newRow("a box with no height") << CaptureRect{0, 0, 697, 0};
+    }
+    void copyLeavesTheImageAloneOnTheClipboard()
+    {
+        QFETCH(CaptureRect, rect);
+        QClipboard *clipboard = QGuiApplication::clipboard();
+        clipboard->setText(QStringLiteral("Text einer Zelle"));
+        const ExportBitmap bitmap = captureShownPixels(patternImage(697, 300), Background, rect);
+
+        copyToClipboard(bitmap);
+
+        const QMimeData *data = clipboard->mimeData();
+        QVERIFY(data);
+        QCOMPARE(data->formats(), QStringList{QStringLiteral("image/bmp")});
+        QCOMPARE(data->data(QStringLiteral("image/bmp")), bmpBytes(bitmap));
+        QVERIFY(!data->hasText());
+        QCOMPARE(clipboard->text(), QString());
+        const test::DecodedBmp decoded = test::readBmp(data->data(QStringLiteral("image/bmp")));
+        QVERIFY2(decoded.error.isEmpty(), qPrintable(decoded.error));
+        QCOMPARE(QSize(decoded.width, decoded.height), QSize(rect.width, rect.height));
+    }
+};
+
+QTEST_MAIN(TestDiagramExport)
+#include "tst_diagramexport.moc"
