@@ -71,15 +71,20 @@ FactorGrid::FactorGrid(FactorTable &table, QWidget *parent)
     m_rows.setDefaultHeight(defaultRowHeight());
 
     m_editor = new CellEditor(*this, viewport());
-    connect(m_editor, &QLineEdit::textChanged, this, &FactorGrid::onEditorTextChanged);
-
-    connect(&m_table, &FactorTable::cellChanged, this, &FactorGrid::onCellChanged);
-    connect(&m_table, &FactorTable::rowHeightChanged, this, &FactorGrid::onRowsChanged);
-    connect(&m_table, &FactorTable::rowsExchanged, this, &FactorGrid::onRowsChanged);
-    connect(&m_table, &FactorTable::rowsAppended, this, &FactorGrid::onRowsChanged);
-    connect(&m_table, &FactorTable::rowsRemoved, this, &FactorGrid::onRowsChanged);
-    connect(&m_table, &FactorTable::currentCellChanged, this, &FactorGrid::onCurrentCellChanged);
-    connect(&m_table, &FactorTable::updateFinished, this, &FactorGrid::onUpdateFinished);
+    // Every handler runs inside the catch point: none may throw into the signal's sender.
+    connect(m_editor, &QLineEdit::textChanged, this,
+            [this](const QString &text) { guarded([&] { onEditorTextChanged(text); }); });
+    connect(&m_table, &FactorTable::cellChanged, this,
+            [this](int col, int row) { guarded([&] { onCellChanged(col, row); }); });
+    const auto rowsChanged = [this] { guarded([&] { onRowsChanged(); }); };
+    connect(&m_table, &FactorTable::rowHeightChanged, this, rowsChanged);
+    connect(&m_table, &FactorTable::rowsExchanged, this, rowsChanged);
+    connect(&m_table, &FactorTable::rowsAppended, this, rowsChanged);
+    connect(&m_table, &FactorTable::rowsRemoved, this, rowsChanged);
+    connect(&m_table, &FactorTable::currentCellChanged, this, [this](CellPos current, CellPos previous) {
+        guarded([&] { onCurrentCellChanged(current, previous); });
+    });
+    connect(&m_table, &FactorTable::updateFinished, this, [this] { guarded([&] { onUpdateFinished(); }); });
 
     updateColumnWidths();
     updateScrollRange();
@@ -446,6 +451,11 @@ void FactorGrid::editorKeyPress(CellEditor &editor, QKeyEvent *event)
         event->ignore();
         return;
     }
+    if (mods & (Qt::AltModifier | Qt::MetaModifier)) {
+        // Never the editor's: a line edit would type Ctrl+Alt+S as "s".
+        event->ignore();
+        return;
+    }
     if (navigationKey(event, true)) {
         event->accept();
         return;
@@ -738,6 +748,20 @@ void FactorGrid::mouseReleaseEvent(QMouseEvent *event)
 
 // ---- drawing ------------------------------------------------------------------------------
 
+QString FactorGrid::displayText(int col, int row) const
+{
+    return displayText(col, row, std::string_view::npos);
+}
+
+QString FactorGrid::displayText(int col, int row, std::size_t maxBytes) const
+{
+    const std::string_view bytes = m_table.cell(col, row);
+    if (col == NumberColumn && row >= 1 && bytes.empty())
+        return QString::number(row);
+    const std::string_view start = bytes.substr(0, std::min(bytes.size(), maxBytes));
+    return QString::fromUtf8(start.data(), qsizetype(start.size()));
+}
+
 void FactorGrid::drawCell(QPainter &painter, int col, int row, const QRect &rect) const
 {
     const QPalette &pal = palette();
@@ -763,16 +787,8 @@ void FactorGrid::drawCell(QPainter &painter, int col, int row, const QRect &rect
     painter.drawLine(rect.right(), rect.top(), rect.right(), rect.bottom());
     painter.drawLine(rect.left(), rect.bottom(), rect.right(), rect.bottom());
 
-    QString text;
-    const std::string_view bytes = m_table.cell(col, row);
-    if (col == NumberColumn && row >= 1 && bytes.empty()) {
-        text = QString::number(row);
-    } else {
-        // Only the start of a long text can show; no need to lay out the rest.
-        const std::size_t shown = std::size_t(std::max(rect.width(), 0) + 16) * 16;
-        const std::string_view start = bytes.substr(0, std::min(bytes.size(), shown));
-        text = QString::fromUtf8(start.data(), qsizetype(start.size()));
-    }
+    // Only the start of a long text can show; no need to lay out the rest.
+    const QString text = displayText(col, row, std::size_t(std::max(rect.width(), 0) + 16) * 16);
     const QRect inner = rect.adjusted(0, 0, -1, -1);
     if (!text.isEmpty()) {
         QRect textRect = inner.adjusted(TextPadding, 0, -TextPadding, 0);

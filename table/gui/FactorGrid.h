@@ -45,6 +45,9 @@ public:
     CellEditor *editor() const { return m_editor; }
     bool isEditorOpen() const { return m_editorOpen; }
 
+    // The text a cell shows: its own, or for an empty number-column cell below the header
+    // the row number.
+    QString displayText(int col, int row) const;
     // A cell's rectangle in viewport coordinates, its grid lines included; it may lie
     // outside the viewport.
     QRect cellRect(int col, int row) const;
@@ -116,6 +119,7 @@ private:
     // The factor row whose bottom border lies within 3 pixels of pos, in the number column.
     int rowBorderAt(QPoint pos) const;
     void updatePointer(QPoint pos);
+    QString displayText(int col, int row, std::size_t maxBytes) const;
     void drawCell(QPainter &painter, int col, int row, const QRect &rect) const;
 
     FactorTable &m_table;
