@@ -1,8 +1,8 @@
 // The factor table and its grid at 1,000 and at 100,000 factor rows of typical texts.
 //
 // Prints, for each size, the time to fill and to clear the table and the time of one cell
-// write, one typed key, one key move, one automatic row appended and removed, and one
-// repaint of the view; then the ratio of the per-operation times at 100,000 to those at
+// write, one typed key, one key move, one automatic row appended and removed, one pasted
+// line and one repaint of the view; then the ratio of the per-operation times at 100,000 to those at
 // 1,000 rows (flat is 1, the target is at most 2), the repaints that clearing causes, and
 // the memory the table takes against 2x its text bytes + 100 bytes per row. Times are
 // also given as multiples of a floor (copying one typical text), measured in the same run.
@@ -14,6 +14,7 @@
 #include "FactorTable.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QKeyEvent>
 #include <QVBoxLayout>
 
@@ -99,7 +100,7 @@ struct Figures
 {
     int rows = 0;
     double fillMs = 0, clearMs = 0;
-    double writeNs = 0, typedNs = 0, moveNs = 0, autoRowNs = 0, paintNs = 0;
+    double writeNs = 0, typedNs = 0, moveNs = 0, autoRowNs = 0, pasteNs = 0, paintNs = 0;
     int clearUpdates = 0, clearPaints = 0;
     std::size_t textBytes = 0, tableBytes = 0;
 };
@@ -167,6 +168,18 @@ Figures measure(int factorRows)
     if (table->rowCount() != factorRows + 1 || table->appendedRowPending())
         std::fprintf(stderr, "automatic rows did not come and go as expected\n");
 
+    // Ctrl+V of one line of two cells on the closed editor.
+    table->setCurrentCell({DescriptionColumn, middle});
+    sendKey(editor, Qt::Key_Escape);
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    flip = false;
+    f.pasteNs = nanosPerOp(2000, [&] {
+        clipboard->setText((flip = !flip) ? QStringLiteral("Neu\tpro") : QStringLiteral("Alt\tcontra"));
+        sendKey(grid, Qt::Key_V, Qt::ControlModifier);
+    });
+    if (table->cellText(DirectionColumn, middle) != QStringLiteral("contra"))
+        std::fprintf(stderr, "the paste did not land\n");
+
     // One repaint of the whole view, scrolled to the middle.
     grid->ensureRowVisible(middle);
     f.paintNs = nanosPerOp(50, [&] { grid->viewport()->repaint(); });
@@ -216,6 +229,7 @@ int main(int argc, char *argv[])
     row("type one key into the editor", small.typedNs, large.typedNs);
     row("move one row (Down/Up)", small.moveNs, large.moveNs);
     row("append and remove an automatic row", small.autoRowNs, large.autoRowNs);
+    row("paste one line (Ctrl+V)", small.pasteNs, large.pasteNs);
     row("repaint the view", small.paintNs, large.paintNs);
 
     std::printf("\n%-34s %11.2f ms %11.2f ms\n", "fill the table (one bracket)", small.fillMs, large.fillMs);

@@ -6,7 +6,6 @@ int pasteBlock(FactorTable &table, CellPos at, std::string_view text)
 {
     if (text.empty() || !table.contains(at.col, at.row))
         return 0;
-    FactorTable::UpdateBracket bracket(table);
     int written = 0;
     int row = at.row;
     std::size_t pos = 0;

@@ -399,6 +399,8 @@ private slots:
         QFETCH(int, written);
         FactorTable t;
         t.setCell(1, 2, "keep");
+        FactorTable before;
+        before.setCell(1, 2, "keep");
         QSignalSpy finished(&t, &FactorTable::updateFinished);
         QSignalSpy changed(&t, &FactorTable::cellChanged);
 
@@ -407,8 +409,13 @@ private slots:
         for (int r = 1; r <= 4; ++r)
             QCOMPARE(rowString(t, r), rows.at(r - 1));
         QCOMPARE(t.rowCount(), 5);
-        QCOMPARE(changed.count(), 0); // one repaint at the bracket's close instead
-        QCOMPARE(finished.count(), written > 0 ? 1 : 0);
+        // Only the cells whose text changed are reported, each once.
+        int differing = 0;
+        for (int r = 1; r <= 4; ++r)
+            for (int c = 0; c < FactorTable::ColCount; ++c)
+                differing += before.cell(c, r) != t.cell(c, r);
+        QCOMPARE(changed.count(), differing);
+        QCOMPARE(finished.count(), 0);
     }
 
     void shouldStopReadingAPasteBelowTheTable()
