@@ -15,8 +15,9 @@ CellEditor::CellEditor(FactorGrid &grid, QWidget *parent) : QLineEdit(parent), m
     setFrame(false);
     // Cell texts have no length limit.
     setMaxLength(std::numeric_limits<int>::max());
-    // The drawn cell text starts 3 pixels in; the line edit adds 2 of its own.
-    setTextMargins(1, 0, 1, 0);
+    // The editor stands 1 pixel inside its cell and the line edit keeps 2 pixels of its
+    // own, so its text starts 3 pixels in, where the drawn cell text does.
+    setTextMargins(0, 0, 0, 0);
 }
 
 bool CellEditor::event(QEvent *event)

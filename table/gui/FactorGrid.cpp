@@ -313,9 +313,11 @@ void FactorGrid::placeEditor()
     if (!m_editorOpen)
         return;
     const CellPos current = m_table.currentCell();
-    // Inside the grid lines at the cell's right and bottom edges.
+    // Inside the grid lines at the cell's right and bottom edges, with one pixel of the
+    // highlighted cell left around it so the current cell shows.
     const QRect cell = cellRect(current.col, current.row);
-    const QRect rect(cell.topLeft(), QSize(std::max(0, cell.width() - 1), std::max(0, cell.height() - 1)));
+    const QRect rect(cell.topLeft() + QPoint(1, 1),
+                     QSize(std::max(0, cell.width() - 3), std::max(0, cell.height() - 3)));
     const QRect shown = rect.intersected(dataArea());
     if (shown.isEmpty()) {
         // Out of sight, but still open and holding the focus.

@@ -131,6 +131,13 @@ class TestFactorGrid : public QObject
         return QStringLiteral("%1,%2 rows=%3").arg(at.col).arg(at.row).arg(table->rowCount());
     }
 
+    bool editorStandsOn(int col, int row) const
+    {
+        const QRect editor = grid->editor()->geometry();
+        return grid->editor()->isVisible() && grid->cellRect(col, row).contains(editor) &&
+               editor.width() > grid->cellRect(col, row).width() - 4;
+    }
+
     QPoint inCell(int col, int row) const { return grid->cellRect(col, row).center(); }
 
     void mouse(QEvent::Type type, QPoint pos, Qt::MouseButton button, Qt::MouseButtons held,
@@ -184,7 +191,7 @@ private slots:
         QVERIFY(grid->isEditorOpen());
         QCOMPARE(QApplication::focusWidget(), grid->editor());
         QVERIFY(grid->hasFocus());
-        QCOMPARE(grid->editor()->geometry().topLeft(), grid->cellRect(1, 1).topLeft());
+        QVERIFY(editorStandsOn(1, 1));
         QCOMPARE(grid->displayText(0, 0), QStringLiteral("Nr."));
         QCOMPARE(grid->displayText(0, 4), QStringLiteral("4"));
         QCOMPARE(grid->rowLayout().height(1), grid->defaultRowHeight());
@@ -243,7 +250,7 @@ private slots:
         const CellPos at = table->currentCell();
         QCOMPARE(table->cellText(at.col, at.row), editorText);
         QCOMPARE(QApplication::focusWidget(), grid->editor());
-        QCOMPARE(grid->editor()->geometry().topLeft(), grid->cellRect(at.col, at.row).topLeft());
+        QVERIFY(editorStandsOn(at.col, at.row));
         QVERIFY(window->keys.isEmpty());
     }
 
@@ -368,7 +375,7 @@ private slots:
         table->exchangeRows(1, 3);
         QCOMPARE(table->currentCell(), (CellPos{1, 3}));
         QCOMPARE(grid->editor()->text(), QStringLiteral("geladen"));
-        QCOMPARE(grid->editor()->geometry().topLeft(), grid->cellRect(1, 3).topLeft());
+        QVERIFY(editorStandsOn(1, 3));
         press(QStringLiteral("!"));
         QCOMPARE(table->cellText(1, 3), QStringLiteral("geladen!"));
 
@@ -380,7 +387,7 @@ private slots:
             QCOMPARE(grid->editor()->text(), QStringLiteral("geladen!"));
         }
         QCOMPARE(grid->editor()->text(), QStringLiteral("neu"));
-        QCOMPARE(grid->editor()->geometry().topLeft(), grid->cellRect(1, 2).topLeft());
+        QVERIFY(editorStandsOn(1, 2));
     }
 
     void shouldKeepLongAndInvalidTextsWhole()
@@ -462,7 +469,7 @@ private slots:
         QCOMPARE(table->currentCell(), (CellPos{1, 199}));
         const QRect last = grid->cellRect(1, 199);
         QVERIFY(last.top() >= grid->cellRect(1, 0).bottom() && last.bottom() < grid->viewport()->height());
-        QCOMPARE(grid->editor()->geometry().topLeft(), last.topLeft());
+        QVERIFY(editorStandsOn(1, 199));
 
         // Page keys move by the rows in view less one.
         const int page = grid->pageRows();
@@ -484,7 +491,7 @@ private slots:
     {
         click(inCell(2, 3));
         QCOMPARE(table->currentCell(), (CellPos{2, 3}));
-        QCOMPARE(grid->editor()->geometry().topLeft(), grid->cellRect(2, 3).topLeft());
+        QVERIFY(editorStandsOn(2, 3));
 
         drag(inCell(1, 2), inCell(3, 4));
         QCOMPARE(table->currentCell(), (CellPos{3, 4}));
