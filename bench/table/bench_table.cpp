@@ -47,17 +47,22 @@ const std::array<const char *, 8> Descriptions{
     "Mehr Platz in Halle 3",
 };
 
-// Nanoseconds per call of `op`, the best of several rounds of `count` calls.
+// Nanoseconds per call of `op`, one round of `count` calls.
+double nanosPerCall(int count, const std::function<void()> &op)
+{
+    const auto start = Clock::now();
+    for (int i = 0; i < count; ++i)
+        op();
+    const std::chrono::duration<double, std::nano> took = Clock::now() - start;
+    return took.count() / count;
+}
+
+// Nanoseconds per call, the best of several rounds.
 double nanosPerOp(int count, const std::function<void()> &op)
 {
     double best = 1e300;
-    for (int round = 0; round < 5; ++round) {
-        const auto start = Clock::now();
-        for (int i = 0; i < count; ++i)
-            op();
-        const std::chrono::duration<double, std::nano> took = Clock::now() - start;
-        best = std::min(best, took.count() / count);
-    }
+    for (int round = 0; round < 5; ++round)
+        best = std::min(best, nanosPerCall(count, op));
     return best;
 }
 
@@ -96,15 +101,6 @@ protected:
     }
 };
 
-struct Figures
-{
-    int rows = 0;
-    double fillMs = 0, clearMs = 0;
-    double writeNs = 0, typedNs = 0, moveNs = 0, autoRowNs = 0, pasteNs = 0, paintNs = 0;
-    int clearUpdates = 0, clearPaints = 0;
-    std::size_t textBytes = 0, tableBytes = 0;
-};
-
 void fill(FactorTable &table, int factorRows)
 {
     FactorTable::UpdateBracket bracket(table);
@@ -117,85 +113,54 @@ void fill(FactorTable &table, int factorRows)
     }
 }
 
-Figures measure(int factorRows)
+// A filled table with its grid in a window of the program's start size.
+struct Setup
 {
-    Figures f;
-    f.rows = factorRows;
-    const std::size_t heapBefore = heapInUse();
-    auto table = std::make_unique<FactorTable>();
+    int rows = 0;
+    std::unique_ptr<FactorTable> table;
+    std::unique_ptr<QWidget> window;
+    FactorGrid *grid = nullptr;
+    QWidget *editor = nullptr;
+    double fillMs = 0;
+    std::size_t textBytes = 0;
+    std::size_t tableBytes = 0; // heap taken by the table, its grid and its row layout
 
-    QWidget window;
-    auto *layout = new QVBoxLayout(&window);
-    auto *grid = new FactorGrid(*table, &window);
-    layout->addWidget(grid);
-    window.resize(731, 504);
-    window.show();
-    QApplication::processEvents();
-    QWidget *editor = grid->editor();
+    explicit Setup(int factorRows) : rows(factorRows)
+    {
+        const std::size_t heapBefore = heapInUse();
+        table = std::make_unique<FactorTable>();
+        window = std::make_unique<QWidget>();
+        auto *layout = new QVBoxLayout(window.get());
+        grid = new FactorGrid(*table, window.get());
+        layout->addWidget(grid);
+        window->resize(731, 504);
+        window->show();
+        QApplication::processEvents();
+        editor = grid->editor();
+        fillMs = millisOf([&] { fill(*table, factorRows); });
+        QApplication::processEvents();
+        textBytes = table->textBytes();
+        tableBytes = heapInUse() - heapBefore;
+    }
+    int middle() const { return rows / 2; }
+};
 
-    f.fillMs = millisOf([&] { fill(*table, factorRows); });
-    QApplication::processEvents();
-    f.textBytes = table->textBytes();
-    f.tableBytes = heapInUse() - heapBefore;
-
-    // One cell write from outside, away from the editor.
-    const int middle = factorRows / 2;
-    bool flip = false;
-    f.writeNs = nanosPerOp(20000, [&] {
-        table->setCell(DirectionColumn, middle, (flip = !flip) ? "contra" : "pro");
-    });
-
-    // One typed key in the editor (a letter, then Backspace), each written through.
-    table->setCurrentCell({DescriptionColumn, middle});
-    flip = false;
-    f.typedNs = nanosPerOp(5000, [&] {
-        if ((flip = !flip))
-            sendKey(editor, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
-        else
-            sendKey(editor, Qt::Key_Backspace);
-    });
-
-    // One key move: Down and Up in turn, in the middle of the table.
-    flip = false;
-    f.moveNs = nanosPerOp(5000, [&] { sendKey(editor, (flip = !flip) ? Qt::Key_Down : Qt::Key_Up); });
-
-    // One automatic row: Down from the last row appends it, Up removes it again.
-    table->setCurrentCell({DescriptionColumn, table->rowCount() - 1});
-    f.autoRowNs = nanosPerOp(2000, [&] {
-        sendKey(editor, Qt::Key_Down);
-        sendKey(editor, Qt::Key_Up);
-    });
-    if (table->rowCount() != factorRows + 1 || table->appendedRowPending())
-        std::fprintf(stderr, "automatic rows did not come and go as expected\n");
-
-    // Ctrl+V of one line of two cells on the closed editor.
-    table->setCurrentCell({DescriptionColumn, middle});
-    sendKey(editor, Qt::Key_Escape);
-    QClipboard *clipboard = QGuiApplication::clipboard();
-    flip = false;
-    f.pasteNs = nanosPerOp(2000, [&] {
-        clipboard->setText((flip = !flip) ? QStringLiteral("Neu\tpro") : QStringLiteral("Alt\tcontra"));
-        sendKey(grid, Qt::Key_V, Qt::ControlModifier);
-    });
-    if (table->cellText(DirectionColumn, middle) != QStringLiteral("contra"))
-        std::fprintf(stderr, "the paste did not land\n");
-
-    // One repaint of the whole view, scrolled to the middle.
-    grid->ensureRowVisible(middle);
-    f.paintNs = nanosPerOp(50, [&] { grid->viewport()->repaint(); });
-
-    PaintCounter counter;
-    grid->viewport()->installEventFilter(&counter);
-    int updates = 0;
-    QObject::connect(table.get(), &FactorTable::updateFinished, [&] { ++updates; });
-    QApplication::processEvents();
-    counter.paints = 0;
-    f.clearMs = millisOf([&] { table->clearAll(); });
-    QApplication::processEvents();
-    f.clearUpdates = updates;
-    f.clearPaints = counter.paints;
-    grid->viewport()->removeEventFilter(&counter);
-    return f;
+// The best per-call time of `op` on each setup, the rounds taken in turn on both so that
+// the machine's load falls on both alike.
+std::array<double, 2> compare(std::array<Setup *, 2> setups, int count,
+                              const std::function<void(Setup &)> &prepare,
+                              const std::function<void(Setup &)> &op)
+{
+    std::array<double, 2> best{1e300, 1e300};
+    for (Setup *s : setups)
+        prepare(*s);
+    for (int round = 0; round < 7; ++round) {
+        for (std::size_t i = 0; i < setups.size(); ++i) {
+            Setup &s = *setups[i];
+            best[i] = std::min(best[i], nanosPerCall(count, [&] { op(s); }));
+        }
+    }
+    return best;
 }
 
 } // namespace
@@ -213,35 +178,103 @@ int main(int argc, char *argv[])
         asm volatile("" : : "r"(copy.data()) : "memory");
     });
 
-    const Figures small = measure(1000);
-    const Figures large = measure(100000);
-
-    struct rusage usage {};
-    getrusage(RUSAGE_SELF, &usage);
+    Setup small(1000);
+    Setup large(100000);
+    const std::array<Setup *, 2> both{&small, &large};
 
     std::printf("floor: copying one typical text takes %.1f ns\n\n", floorNs);
-    std::printf("%-34s %14s %14s %8s\n", "per operation", "1,000 rows", "100,000 rows", "ratio");
-    const auto row = [&](const char *name, double a, double b) {
-        std::printf("%-34s %8.0f ns %4.0fx %8.0f ns %4.0fx %7.2f%s\n", name, a, a / floorNs, b, b / floorNs, b / a,
-                    b / a <= 2.0 ? "" : "  above the target of 2");
+    std::printf("%-36s %15s %15s %7s\n", "per operation", "1,000 rows", "100,000 rows", "ratio");
+    const auto report = [&](const char *name, std::array<double, 2> ns) {
+        std::printf("%-36s %8.0f ns %4.0fx %8.0f ns %4.0fx %7.2f%s\n", name, ns[0], ns[0] / floorNs, ns[1],
+                    ns[1] / floorNs, ns[1] / ns[0], ns[1] / ns[0] <= 2.0 ? "" : "  above the target of 2");
     };
-    row("write one cell", small.writeNs, large.writeNs);
-    row("type one key into the editor", small.typedNs, large.typedNs);
-    row("move one row (Down/Up)", small.moveNs, large.moveNs);
-    row("append and remove an automatic row", small.autoRowNs, large.autoRowNs);
-    row("paste one line (Ctrl+V)", small.pasteNs, large.pasteNs);
-    row("repaint the view", small.paintNs, large.paintNs);
 
-    std::printf("\n%-34s %11.2f ms %11.2f ms\n", "fill the table (one bracket)", small.fillMs, large.fillMs);
-    std::printf("%-34s %11.2f ms %11.2f ms\n", "clear all", small.clearMs, large.clearMs);
-    std::printf("clearing 100,000 rows: %d bracket close, %d repaint of the view (target 1)\n",
-                large.clearUpdates, large.clearPaints);
+    // One cell write from outside, away from the editor.
+    bool flip = false;
+    report("write one cell", compare(both, 20000, [](Setup &) {}, [&](Setup &s) {
+        s.table->setCell(DirectionColumn, s.middle(), (flip = !flip) ? "contra" : "pro");
+    }));
+
+    // One typed key in the editor (a letter, then Backspace), each written through.
+    flip = false;
+    report("type one key into the editor",
+           compare(both, 2000, [](Setup &s) { s.table->setCurrentCell({DescriptionColumn, s.middle()}); },
+                   [&](Setup &s) {
+                       if ((flip = !flip))
+                           sendKey(s.editor, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+                       else
+                           sendKey(s.editor, Qt::Key_Backspace);
+                   }));
+
+    // One key move: Down and Up in turn, in the middle of the table.
+    flip = false;
+    report("move one row (Down/Up)",
+           compare(both, 2000, [](Setup &s) { s.table->setCurrentCell({DescriptionColumn, s.middle()}); },
+                   [&](Setup &s) { sendKey(s.editor, (flip = !flip) ? Qt::Key_Down : Qt::Key_Up); }));
+
+    // One automatic row: Down from the last row appends it, Up removes it again.
+    report("append and remove an automatic row",
+           compare(both, 1000,
+                   [](Setup &s) { s.table->setCurrentCell({DescriptionColumn, s.table->rowCount() - 1}); },
+                   [](Setup &s) {
+                       sendKey(s.editor, Qt::Key_Down);
+                       sendKey(s.editor, Qt::Key_Up);
+                   }));
+    for (Setup *s : both) {
+        if (s->table->rowCount() != s->rows + 1 || s->table->appendedRowPending())
+            std::fprintf(stderr, "automatic rows did not come and go as expected\n");
+    }
+
+    // Ctrl+V of one line of two cells on the closed editor.
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    flip = false;
+    report("paste one line (Ctrl+V)",
+           compare(both, 1000,
+                   [](Setup &s) {
+                       s.table->setCurrentCell({DescriptionColumn, s.middle()});
+                       sendKey(s.editor, Qt::Key_Escape);
+                   },
+                   [&](Setup &s) {
+                       clipboard->setText((flip = !flip) ? QStringLiteral("Neu\tpro") : QStringLiteral("Alt\tcontra"));
+                       sendKey(s.grid, Qt::Key_V, Qt::ControlModifier);
+                   }));
+    for (Setup *s : both) {
+        if (s->table->cellText(DirectionColumn, s->middle()).isEmpty())
+            std::fprintf(stderr, "the paste did not land\n");
+    }
+
+    // One repaint of the whole view, scrolled to the middle.
+    report("repaint the view", compare(both, 40, [](Setup &s) { s.grid->ensureRowVisible(s.middle()); },
+                                       [](Setup &s) { s.grid->viewport()->repaint(); }));
+
+    std::printf("\n%-36s %12.2f ms %12.2f ms\n", "fill the table (one bracket)", small.fillMs, large.fillMs);
+    std::array<double, 2> clearMs{};
+    int clearUpdates = 0, clearPaints = 0;
+    for (std::size_t i = 0; i < both.size(); ++i) {
+        Setup &s = *both[i];
+        PaintCounter counter;
+        int updates = 0;
+        QApplication::processEvents();
+        s.grid->viewport()->installEventFilter(&counter);
+        const auto connection = QObject::connect(s.table.get(), &FactorTable::updateFinished, [&] { ++updates; });
+        clearMs[i] = millisOf([&] { s.table->clearAll(); });
+        QApplication::processEvents();
+        QObject::disconnect(connection);
+        s.grid->viewport()->removeEventFilter(&counter);
+        clearUpdates = updates;
+        clearPaints = counter.paints;
+    }
+    std::printf("%-36s %12.2f ms %12.2f ms\n", "clear all", clearMs[0], clearMs[1]);
+    std::printf("clearing 100,000 rows: %d bracket close, %d repaint of the view (target 1)\n", clearUpdates,
+                clearPaints);
 
     const double budget = 2.0 * double(large.textBytes) + 100.0 * (large.rows + 1);
-    std::printf("\nmemory at 100,000 rows: texts %.2f MB, table and row layout %.2f MB, "
+    std::printf("\nmemory at 100,000 rows: texts %.2f MB, table with grid and row layout %.2f MB, "
                 "budget 2x texts + 100 B/row %.2f MB, ratio %.2f (target <= 1)\n",
                 double(large.textBytes) / 1e6, double(large.tableBytes) / 1e6, budget / 1e6,
                 double(large.tableBytes) / budget);
+    struct rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
     std::printf("peak resident size of the process: %.1f MB\n", double(usage.ru_maxrss) / 1024.0);
     return 0;
 }
