@@ -194,6 +194,8 @@ private slots:
         QVERIFY(editorStandsOn(1, 1));
         QCOMPARE(grid->displayText(0, 0), QStringLiteral("Nr."));
         QCOMPARE(grid->displayText(0, 4), QStringLiteral("4"));
+        table->setCell(0, 3, "3a"); // a loaded text in the number column shows instead
+        QCOMPARE(grid->displayText(0, 3), QStringLiteral("3a"));
         QCOMPARE(grid->rowLayout().height(1), grid->defaultRowHeight());
         QCOMPARE(grid->defaultRowHeight(), grid->fontMetrics().height() + 7);
 
@@ -525,7 +527,7 @@ private slots:
         QTest::addColumn<QPoint>("release");
         QTest::addColumn<int>("column"); // -1: no click
 
-        // Cells at the default width 700: columns 34 | 222 | 222 | 222.
+        // The viewport is 698 wide: columns 34 | 221 | 221 | 222, borders at x 254 and 475.
         const int y = 8;
         QTest::newRow("Nr.") << QPoint(10, y) << QPoint(12, y) << 0;
         QTest::newRow("Bezeichnung") << QPoint(100, y) << QPoint(100, y) << 1;
