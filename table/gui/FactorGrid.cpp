@@ -1,13 +1,851 @@
 #include "FactorGrid.h"
 
-#include "FactorTable.h"
+#include "CatchPoint.h"
+#include "CellClipboard.h"
+#include "CellEditor.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScopeGuard>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionFocusRect>
+
+#include <algorithm>
+#include <cstdlib>
+#include <limits>
+#include <memory>
 
 namespace zw {
 
-FactorGrid::FactorGrid(FactorTable &table, QWidget *parent) : QWidget(parent), m_table(table)
+namespace {
+
+constexpr int BorderGrip = 3;   // pixels either side of a border that grab it
+constexpr int TextPadding = 3;  // pixels kept free left and right of a cell's text
+constexpr int WheelNotch = 120; // angle delta of one notch of the wheel
+
+Qt::KeyboardModifiers heldModifiers(const QKeyEvent *event)
+{
+    return event->modifiers() &
+           (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+}
+
+int clampToInt(std::int64_t value)
+{
+    return int(std::clamp<std::int64_t>(value, std::numeric_limits<int>::min() / 2,
+                                         std::numeric_limits<int>::max() / 2));
+}
+
+bool isTypedCharacter(const QKeyEvent *event)
+{
+    const QString text = event->text();
+    return !text.isEmpty() && text.at(0).isPrint() &&
+           !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+}
+
+void putOnClipboard(const QString &text)
+{
+    if (QClipboard *clipboard = QGuiApplication::clipboard())
+        clipboard->setText(text);
+}
+
+} // namespace
+
+FactorGrid::FactorGrid(FactorTable &table, QWidget *parent)
+    : QAbstractScrollArea(parent), m_table(table), m_rows(table, 0), m_navigator(table, m_rows)
 {
     setObjectName(QStringLiteral("sgdDaten"));
     setFocusPolicy(Qt::StrongFocus);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Dragging the scroll box moves the rows only when it is released.
+    verticalScrollBar()->setTracking(false);
+    viewport()->setMouseTracking(true);
+    viewport()->setAutoFillBackground(false);
+
+    m_rows.setDefaultHeight(defaultRowHeight());
+
+    m_editor = new CellEditor(*this, viewport());
+    // Every handler runs inside the catch point: none may throw into the signal's sender.
+    connect(m_editor, &QLineEdit::textChanged, this,
+            [this](const QString &text) { guarded([&] { onEditorTextChanged(text); }); });
+    connect(&m_table, &FactorTable::cellChanged, this,
+            [this](int col, int row) { guarded([&] { onCellChanged(col, row); }); });
+    const auto rowsChanged = [this] { guarded([&] { onRowsChanged(); }); };
+    connect(&m_table, &FactorTable::rowHeightChanged, this, rowsChanged);
+    connect(&m_table, &FactorTable::rowsExchanged, this, rowsChanged);
+    connect(&m_table, &FactorTable::rowsAppended, this, rowsChanged);
+    connect(&m_table, &FactorTable::rowsRemoved, this, rowsChanged);
+    connect(&m_table, &FactorTable::currentCellChanged, this, [this](CellPos current, CellPos previous) {
+        guarded([&] { onCurrentCellChanged(current, previous); });
+    });
+    connect(&m_table, &FactorTable::updateFinished, this, [this] { guarded([&] { onUpdateFinished(); }); });
+
+    updateColumnWidths();
+    updateScrollRange();
+    openEditor(EditorText::SelectAll);
+}
+
+FactorGrid::~FactorGrid() = default;
+
+int FactorGrid::defaultRowHeight() const
+{
+    return fontMetrics().size(Qt::TextSingleLine, QStringLiteral("Fj")).height() + 7;
+}
+
+// ---- geometry ----------------------------------------------------------------------------
+
+int FactorGrid::scrollY() const
+{
+    return verticalScrollBar()->value();
+}
+
+QRect FactorGrid::dataArea() const
+{
+    const int header = headerHeight();
+    return QRect(ColumnWidths::NumberColumnWidth, header,
+                 std::max(0, viewport()->width() - ColumnWidths::NumberColumnWidth),
+                 std::max(0, viewport()->height() - header));
+}
+
+std::int64_t FactorGrid::layoutY(int viewportY) const
+{
+    return std::int64_t(viewportY) - headerHeight() + scrollY() + m_rows.top(1);
+}
+
+int FactorGrid::viewportY(std::int64_t layoutY) const
+{
+    return clampToInt(layoutY - m_rows.top(1) - scrollY() + headerHeight());
+}
+
+int FactorGrid::factorRowAt(int y) const
+{
+    if (y < headerHeight())
+        return -1;
+    const int row = m_rows.rowAt(layoutY(y));
+    return row >= 1 ? row : -1;
+}
+
+QRect FactorGrid::cellRect(int col, int row) const
+{
+    const ColumnWidths &widths = columnWidths();
+    if (row == 0)
+        return QRect(widths.left(col), 0, widths.width(col), headerHeight());
+    return QRect(widths.left(col), viewportY(m_rows.top(row)), widths.width(col), m_rows.height(row));
+}
+
+int FactorGrid::pageRows() const
+{
+    const std::int64_t first = m_rows.top(1) + scrollY();
+    const std::int64_t end = first + std::max(0, viewport()->height() - headerHeight());
+    int top = m_rows.rowAt(first);
+    if (top < 0)
+        return 1;
+    if (m_rows.top(top) < first)
+        ++top;
+    int bottom = end - 1 < m_rows.totalHeight() ? m_rows.rowAt(end - 1) : m_table.rowCount() - 1;
+    if (bottom >= 0 && m_rows.bottom(bottom) > end)
+        --bottom;
+    return std::max(1, bottom - top);
+}
+
+void FactorGrid::ensureRowVisible(int row)
+{
+    if (row < 1 || row >= m_table.rowCount())
+        return;
+    const std::int64_t view = viewport()->height() - headerHeight();
+    if (view <= 0)
+        return;
+    const std::int64_t rowTop = m_rows.top(row) - m_rows.top(1);
+    const std::int64_t rowBottom = rowTop + m_rows.height(row);
+    std::int64_t scroll = scrollY();
+    if (rowTop < scroll)
+        scroll = rowTop;
+    else if (rowBottom > scroll + view)
+        scroll = std::min(rowTop, rowBottom - view);
+    verticalScrollBar()->setValue(clampToInt(scroll));
+}
+
+int FactorGrid::columnBorderAt(QPoint pos) const
+{
+    if (pos.y() < 0 || pos.y() >= headerHeight())
+        return -1;
+    const ColumnWidths &widths = columnWidths();
+    int found = -1;
+    int nearest = BorderGrip + 1;
+    for (int col = DescriptionColumn; col <= StrengthColumn; ++col) {
+        // The border is the grid line, the last pixel of the column.
+        const int distance = std::abs(pos.x() - (widths.left(col + 1) - 1));
+        if (distance < nearest) {
+            nearest = distance;
+            found = col;
+        }
+    }
+    return found;
+}
+
+int FactorGrid::rowBorderAt(QPoint pos) const
+{
+    const int header = headerHeight();
+    if (pos.x() < 0 || pos.x() >= ColumnWidths::NumberColumnWidth || pos.y() < header)
+        return -1;
+    const std::int64_t y = layoutY(pos.y());
+    const int row = m_rows.rowAt(y);
+    // Borders are the bottom edges of rows; the grid line is the last pixel of a row.
+    // Below the last row only the table's bottom edge is near; in a row, its two edges.
+    const std::int64_t none = -1;
+    const std::int64_t candidates[2] = {row >= 0 ? m_rows.top(row) : m_rows.totalHeight(),
+                                        row >= 0 ? m_rows.bottom(row) : none};
+    int found = -1;
+    std::int64_t nearest = BorderGrip + 1;
+    for (const std::int64_t border : candidates) {
+        if (border < 0)
+            continue;
+        const std::int64_t distance = std::abs(y - (border - 1));
+        // Rows scrolled under the header row cannot be taken.
+        if (distance >= nearest || viewportY(border) - 1 < header)
+            continue;
+        const int next = m_rows.rowAt(border);
+        // The last row that ends at the border: a row of height 0 there is taken first,
+        // so it can be pulled open again.
+        const int above = next < 0 ? m_table.rowCount() - 1 : next - 1;
+        if (above >= 1) {
+            nearest = distance;
+            found = above;
+        }
+    }
+    return found;
+}
+
+// ---- notifications from the table ---------------------------------------------------------
+
+void FactorGrid::updateCell(int col, int row)
+{
+    const QRect rect = cellRect(col, row).intersected(viewport()->rect());
+    if (!rect.isEmpty())
+        viewport()->update(rect);
+}
+
+void FactorGrid::onCellChanged(int col, int row)
+{
+    updateCell(col, row);
+    const CellPos current = m_table.currentCell();
+    if (!m_writingFromEditor && current.col == col && current.row == row)
+        loadEditor(EditorText::KeepIfSame);
+}
+
+void FactorGrid::onRowsChanged()
+{
+    updateScrollRange();
+    placeEditor();
+    viewport()->update();
+}
+
+void FactorGrid::onCurrentCellChanged(CellPos current, CellPos previous)
+{
+    updateCell(previous.col, previous.row);
+    updateCell(current.col, current.row);
+    if (m_navigating) {
+        if (!m_editorOpen && hasFocus())
+            openEditor(EditorText::SelectAll);
+        else
+            loadEditor(EditorText::SelectAll);
+    } else {
+        loadEditor(EditorText::KeepIfSame);
+    }
+    placeEditor();
+}
+
+void FactorGrid::onUpdateFinished()
+{
+    updateScrollRange();
+    loadEditor(EditorText::KeepIfSame);
+    placeEditor();
+    viewport()->update();
+}
+
+void FactorGrid::updateColumnWidths()
+{
+    const ColumnWidths widths = ColumnWidths::fill(viewport()->width());
+    if (widths == m_navigator.columnWidths())
+        return;
+    m_navigator.setColumnWidths(widths);
+    placeEditor();
+    viewport()->update();
+}
+
+void FactorGrid::updateScrollRange()
+{
+    const std::int64_t content = m_rows.totalHeight() - m_rows.top(1);
+    const int view = std::max(0, viewport()->height() - headerHeight());
+    QScrollBar *bar = verticalScrollBar();
+    bar->setRange(0, int(std::clamp<std::int64_t>(content - view, 0, std::numeric_limits<int>::max() / 2)));
+    bar->setPageStep(std::max(1, view));
+    bar->setSingleStep(std::max(1, m_rows.defaultHeight()));
+}
+
+// ---- the editor ---------------------------------------------------------------------------
+
+void FactorGrid::loadEditor(EditorText mode)
+{
+    const CellPos current = m_table.currentCell();
+    const QString text = m_table.cellText(current.col, current.row);
+    m_loadingEditor = true;
+    const auto done = qScopeGuard([this] { m_loadingEditor = false; });
+    if (mode == EditorText::KeepIfSame && m_editor->text() == text)
+        return;
+    m_editor->setText(text);
+    if (mode == EditorText::SelectAll) {
+        m_editor->selectAll();
+    } else {
+        m_editor->deselect();
+        m_editor->end(false);
+    }
+}
+
+void FactorGrid::placeEditor()
+{
+    if (!m_editorOpen)
+        return;
+    const CellPos current = m_table.currentCell();
+    // Inside the grid lines at the cell's right and bottom edges, with one pixel of the
+    // highlighted cell left around it so the current cell shows.
+    const QRect cell = cellRect(current.col, current.row);
+    const QRect rect(cell.topLeft() + QPoint(1, 1),
+                     QSize(std::max(0, cell.width() - 3), std::max(0, cell.height() - 3)));
+    const QRect shown = rect.intersected(dataArea());
+    if (shown.isEmpty()) {
+        // Out of sight, but still open and holding the focus.
+        m_editor->clearMask();
+        m_editor->setGeometry(QRect(QPoint(-rect.width() - 16, -rect.height() - 16), rect.size()));
+    } else if (shown == rect) {
+        m_editor->clearMask();
+        m_editor->setGeometry(rect);
+    } else {
+        // Partly under the header row: only the part in the data area shows.
+        m_editor->setGeometry(rect);
+        m_editor->setMask(QRegion(shown.translated(-rect.topLeft())));
+    }
+}
+
+void FactorGrid::openEditor(EditorText mode)
+{
+    const bool focused = hasFocus();
+    m_editorOpen = true;
+    loadEditor(mode);
+    placeEditor();
+    m_editor->show();
+    setFocusProxy(m_editor);
+    if (focused)
+        m_editor->setFocus(Qt::OtherFocusReason);
+    const CellPos current = m_table.currentCell();
+    updateCell(current.col, current.row);
+}
+
+void FactorGrid::closeEditor()
+{
+    if (!m_editorOpen)
+        return;
+    m_editorOpen = false;
+    const bool focused = m_editor->hasFocus();
+    setFocusProxy(nullptr);
+    if (focused) {
+        m_closingEditor = true;
+        const auto done = qScopeGuard([this] { m_closingEditor = false; });
+        setFocus(Qt::OtherFocusReason);
+    }
+    m_editor->hide();
+    const CellPos current = m_table.currentCell();
+    updateCell(current.col, current.row);
+}
+
+void FactorGrid::onEditorTextChanged(const QString &text)
+{
+    if (m_loadingEditor)
+        return;
+    const CellPos current = m_table.currentCell();
+    {
+        m_writingFromEditor = true;
+        const auto done = qScopeGuard([this] { m_writingFromEditor = false; });
+        m_table.setCellText(current.col, current.row, text);
+    }
+    ensureRowVisible(current.row);
+}
+
+template<typename Move>
+bool FactorGrid::navigate(Move &&move)
+{
+    m_navigating = true;
+    const auto done = qScopeGuard([this] { m_navigating = false; });
+    const bool moved = move();
+    if (moved)
+        ensureRowVisible(m_table.currentCell().row);
+    return moved;
+}
+
+// ---- keys ---------------------------------------------------------------------------------
+
+bool FactorGrid::navigationKey(QKeyEvent *event, bool inEditor)
+{
+    const Qt::KeyboardModifiers mods = heldModifiers(event);
+    const bool plain = mods == Qt::NoModifier;
+    const bool plainOrShift = plain || mods == Qt::ShiftModifier;
+    const bool ctrl = mods == Qt::ControlModifier;
+    switch (event->key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+        if (!plainOrShift)
+            return false;
+        navigate([&] { return m_navigator.moveRow(event->key() == Qt::Key_Up ? -1 : 1); });
+        return true;
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+        if (!plainOrShift)
+            return false;
+        navigate([&] { return m_navigator.movePage(event->key() == Qt::Key_PageUp ? -1 : 1, pageRows()); });
+        return true;
+    case Qt::Key_Tab:
+        if (!plainOrShift)
+            return false;
+        navigate([&] { return m_navigator.moveInReadingOrder(plain ? 1 : -1, true); });
+        return true;
+    case Qt::Key_Backtab:
+        if (!plainOrShift)
+            return false;
+        navigate([&] { return m_navigator.moveInReadingOrder(-1, true); });
+        return true;
+    case Qt::Key_Home:
+    case Qt::Key_End: {
+        const int direction = event->key() == Qt::Key_Home ? -1 : 1;
+        if (ctrl) {
+            navigate([&] { return m_navigator.moveToColumnEnd(direction); });
+            return true;
+        }
+        if (inEditor || !plainOrShift)
+            return false;
+        navigate([&] { return m_navigator.moveToRowEnd(direction); });
+        return true;
+    }
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+        if (inEditor || !plainOrShift)
+            return false;
+        navigate([&] { return m_navigator.moveColumn(event->key() == Qt::Key_Left ? -1 : 1); });
+        return true;
+    default:
+        return false;
+    }
+}
+
+void FactorGrid::editorKeyPress(CellEditor &editor, QKeyEvent *event)
+{
+    const Qt::KeyboardModifiers mods = heldModifiers(event);
+    const int key = event->key();
+
+    if (key == Qt::Key_Escape) {
+        // The text typed so far is already in the cell. The key goes on to the window.
+        closeEditor();
+        event->ignore();
+        return;
+    }
+    if (mods & (Qt::AltModifier | Qt::MetaModifier)) {
+        // Never the editor's: a line edit would type Ctrl+Alt+S as "s".
+        event->ignore();
+        return;
+    }
+    if (navigationKey(event, true)) {
+        event->accept();
+        return;
+    }
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter) &&
+        (mods == Qt::NoModifier || mods == Qt::ShiftModifier)) {
+        navigate([&] { return m_navigator.moveInReadingOrder(mods == Qt::NoModifier ? 1 : -1, false); });
+        event->accept();
+        return;
+    }
+    if ((key == Qt::Key_Left || key == Qt::Key_Right) && mods == Qt::NoModifier) {
+        // At the start (or end) of the text, or with all of it selected, the arrow leaves
+        // the cell; otherwise it moves the caret.
+        const int length = int(editor.text().size());
+        const bool allSelected = editor.hasSelectedText() && editor.selectionStart() == 0 &&
+                                 editor.selectionLength() == length;
+        const int caretEdge = key == Qt::Key_Left ? 0 : length;
+        if (allSelected || (!editor.hasSelectedText() && editor.cursorPosition() == caretEdge)) {
+            navigate([&] { return m_navigator.moveColumn(key == Qt::Key_Left ? -1 : 1); });
+            event->accept();
+            return;
+        }
+    }
+    if (key == Qt::Key_F2 && mods == Qt::NoModifier) {
+        editor.deselect();
+        editor.end(false);
+        event->accept();
+        return;
+    }
+    if (event->matches(QKeySequence::Copy)) {
+        // The editor copies its selection; the key still goes on to the window.
+        editor.lineEditKeyPress(event);
+        event->ignore();
+        return;
+    }
+
+    editor.lineEditKeyPress(event);
+    if (isTypedCharacter(event) || key == Qt::Key_Delete || key == Qt::Key_Backspace)
+        m_navigator.keepAppendedRow();
+}
+
+void FactorGrid::gridKeyPress(QKeyEvent *event)
+{
+    if (m_editorOpen) {
+        // Passed up from the open editor, which has had its say.
+        event->ignore();
+        return;
+    }
+    if (navigationKey(event, false)) {
+        event->accept();
+        return;
+    }
+    const Qt::KeyboardModifiers mods = heldModifiers(event);
+    const CellPos current = m_table.currentCell();
+    const int key = event->key();
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter) &&
+        (mods == Qt::NoModifier || mods == Qt::ShiftModifier)) {
+        openEditor(EditorText::SelectAll);
+    } else if (key == Qt::Key_F2 && mods == Qt::NoModifier) {
+        openEditor(EditorText::CaretAtEnd);
+    } else if (key == Qt::Key_Delete && mods == Qt::NoModifier) {
+        m_table.setCell(current.col, current.row, {});
+    } else if (key == Qt::Key_C && mods == Qt::ControlModifier) {
+        putOnClipboard(m_table.cellText(current.col, current.row));
+        // Not consumed: the window's Ctrl+C runs after the copy.
+        event->ignore();
+        return;
+    } else if (key == Qt::Key_X && mods == Qt::ControlModifier) {
+        putOnClipboard(m_table.cellText(current.col, current.row));
+        m_table.setCell(current.col, current.row, {});
+    } else if (key == Qt::Key_V && mods == Qt::ControlModifier) {
+        const QClipboard *clipboard = QGuiApplication::clipboard();
+        const QMimeData *data = clipboard ? clipboard->mimeData() : nullptr;
+        if (data && data->hasText()) {
+            const QByteArray text = data->text().toUtf8();
+            pasteBlock(m_table, current, std::string_view(text.constData(), std::size_t(text.size())));
+        }
+    } else if (isTypedCharacter(event)) {
+        openEditor(EditorText::SelectAll);
+        const std::unique_ptr<QKeyEvent> typed(event->clone());
+        QCoreApplication::sendEvent(m_editor, typed.get());
+    } else {
+        event->ignore();
+        return;
+    }
+    event->accept();
+}
+
+// ---- event handlers -----------------------------------------------------------------------
+
+bool FactorGrid::event(QEvent *event)
+{
+    bool handled = false;
+    guarded([&] {
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent *>(event)->key();
+            // Tab moves the current cell before the focus chain could take it.
+            if (key == Qt::Key_Tab || key == Qt::Key_Backtab) {
+                keyPressEvent(static_cast<QKeyEvent *>(event));
+                handled = true;
+                return;
+            }
+        }
+        handled = QAbstractScrollArea::event(event);
+    });
+    return handled;
+}
+
+void FactorGrid::keyPressEvent(QKeyEvent *event)
+{
+    event->ignore();
+    guarded([&] { gridKeyPress(event); });
+}
+
+void FactorGrid::focusInEvent(QFocusEvent *event)
+{
+    guarded([&] {
+        QAbstractScrollArea::focusInEvent(event);
+        // The editor stands open whenever the grid has the focus, except right after Esc.
+        if (!m_editorOpen && !m_closingEditor)
+            openEditor(EditorText::SelectAll);
+    });
+}
+
+void FactorGrid::resizeEvent(QResizeEvent *event)
+{
+    guarded([&] {
+        QAbstractScrollArea::resizeEvent(event);
+        updateColumnWidths();
+        updateScrollRange();
+        placeEditor();
+    });
+}
+
+void FactorGrid::changeEvent(QEvent *event)
+{
+    guarded([&] {
+        QAbstractScrollArea::changeEvent(event);
+        if (event->type() == QEvent::FontChange) {
+            m_rows.setDefaultHeight(defaultRowHeight());
+            updateScrollRange();
+            placeEditor();
+            viewport()->update();
+        }
+    });
+}
+
+void FactorGrid::scrollContentsBy(int, int)
+{
+    guarded([&] {
+        placeEditor();
+        viewport()->update();
+    });
+}
+
+void FactorGrid::wheelEvent(QWheelEvent *event)
+{
+    guarded([&] {
+        event->accept();
+        m_wheelRemainder += event->angleDelta().y();
+        const int notches = m_wheelRemainder / WheelNotch;
+        m_wheelRemainder -= notches * WheelNotch;
+        const bool columns = event->modifiers() & Qt::ControlModifier;
+        // Turning the wheel away from the user moves up (or left).
+        const int direction = notches > 0 ? -1 : 1;
+        for (int i = 0; i < std::abs(notches); ++i) {
+            const bool moved = navigate(
+                [&] { return columns ? m_navigator.moveColumn(direction) : m_navigator.moveRow(direction); });
+            if (!moved)
+                break;
+        }
+    });
+}
+
+void FactorGrid::updatePointer(QPoint pos)
+{
+    if (columnBorderAt(pos) >= 1)
+        viewport()->setCursor(Qt::SplitHCursor);
+    else if (rowBorderAt(pos) >= 1)
+        viewport()->setCursor(Qt::SplitVCursor);
+    else
+        viewport()->unsetCursor();
+}
+
+void FactorGrid::mousePressEvent(QMouseEvent *event)
+{
+    guarded([&] {
+        if (event->button() != Qt::LeftButton)
+            return;
+        const QPoint pos = event->position().toPoint();
+        m_drag = Drag::None;
+        if (pos.y() < headerHeight()) {
+            const int border = columnBorderAt(pos);
+            if (border >= 1) {
+                m_drag = Drag::ColumnBorder;
+                m_dragIndex = border;
+                return;
+            }
+            const int col = columnWidths().columnAt(pos.x());
+            if (col >= 0) {
+                m_drag = Drag::HeaderCell;
+                m_dragIndex = col;
+                m_headerPressedLook = col >= DescriptionColumn;
+                updateCell(col, 0);
+            }
+            return;
+        }
+        const int sizedRow = rowBorderAt(pos);
+        if (sizedRow >= 1) {
+            m_drag = Drag::RowBorder;
+            m_dragIndex = sizedRow;
+            m_dragStartHeight = m_rows.height(sizedRow);
+            m_dragStartY = pos.y();
+            return;
+        }
+        const int col = columnWidths().columnAt(pos.x());
+        const int row = factorRowAt(pos.y());
+        if (col < DescriptionColumn || row < 1)
+            return;
+        m_drag = Drag::SelectCells;
+        navigate([&] { return m_navigator.moveTo({col, row}); });
+        if (!m_editorOpen)
+            openEditor(EditorText::SelectAll);
+    });
+}
+
+void FactorGrid::mouseMoveEvent(QMouseEvent *event)
+{
+    guarded([&] {
+        const QPoint pos = event->position().toPoint();
+        if (!(event->buttons() & Qt::LeftButton)) {
+            updatePointer(pos);
+            return;
+        }
+        switch (m_drag) {
+        case Drag::SelectCells: {
+            const QRect area = dataArea();
+            if (area.isEmpty())
+                return;
+            const int x = std::clamp(pos.x(), area.left(), area.right());
+            const int y = std::clamp(pos.y(), area.top(), area.bottom());
+            int row = factorRowAt(y);
+            if (row < 0)
+                row = m_table.rowCount() - 1; // below the last row
+            const int col = columnWidths().columnAt(x);
+            if (col >= DescriptionColumn)
+                navigate([&] { return m_navigator.moveTo({col, row}); });
+            break;
+        }
+        case Drag::RowBorder:
+            m_table.setRowHeight(m_dragIndex, std::max(0, m_dragStartHeight + pos.y() - m_dragStartY));
+            break;
+        case Drag::ColumnBorder:
+            // Whatever width the drag gives the column, the fill rule takes it back at once.
+            updateColumnWidths();
+            break;
+        case Drag::HeaderCell: {
+            const bool over = cellRect(m_dragIndex, 0).contains(pos) && m_dragIndex >= DescriptionColumn;
+            if (over != m_headerPressedLook) {
+                m_headerPressedLook = over;
+                updateCell(m_dragIndex, 0);
+            }
+            break;
+        }
+        case Drag::None:
+            break;
+        }
+    });
+}
+
+void FactorGrid::mouseReleaseEvent(QMouseEvent *event)
+{
+    guarded([&] {
+        if (event->button() != Qt::LeftButton)
+            return;
+        const QPoint pos = event->position().toPoint();
+        const Drag drag = std::exchange(m_drag, Drag::None);
+        const int index = std::exchange(m_dragIndex, -1);
+        m_headerPressedLook = false;
+        updatePointer(pos);
+        if (drag == Drag::ColumnBorder)
+            updateColumnWidths();
+        if (drag != Drag::HeaderCell)
+            return;
+        updateCell(index, 0);
+        if (cellRect(index, 0).contains(pos))
+            emit headerClicked(index);
+    });
+}
+
+// ---- drawing ------------------------------------------------------------------------------
+
+QString FactorGrid::displayText(int col, int row) const
+{
+    return displayText(col, row, std::string_view::npos);
+}
+
+QString FactorGrid::displayText(int col, int row, std::size_t maxBytes) const
+{
+    const std::string_view bytes = m_table.cell(col, row);
+    if (col == NumberColumn && row >= 1 && bytes.empty())
+        return QString::number(row);
+    const std::string_view start = bytes.substr(0, std::min(bytes.size(), maxBytes));
+    return QString::fromUtf8(start.data(), qsizetype(start.size()));
+}
+
+void FactorGrid::drawCell(QPainter &painter, int col, int row, const QRect &rect) const
+{
+    const QPalette &pal = palette();
+    const bool fixed = col == NumberColumn || row == 0;
+    const CellPos current = m_table.currentCell();
+    const bool isCurrent = !fixed && current.col == col && current.row == row;
+    const bool pressed = row == 0 && col >= DescriptionColumn && m_drag == Drag::HeaderCell &&
+                         m_dragIndex == col && m_headerPressedLook;
+
+    QColor background = pal.color(QPalette::Base);
+    QColor foreground = pal.color(QPalette::Text);
+    if (fixed) {
+        background = pal.color(pressed ? QPalette::Mid : QPalette::Button);
+        foreground = pal.color(QPalette::ButtonText);
+    } else if (isCurrent) {
+        background = pal.color(QPalette::Highlight);
+        foreground = pal.color(QPalette::HighlightedText);
+    }
+    painter.fillRect(rect, background);
+
+    // Grid lines at the right and bottom edge of every cell.
+    painter.setPen(pal.color(fixed ? QPalette::Dark : QPalette::Mid));
+    painter.drawLine(rect.right(), rect.top(), rect.right(), rect.bottom());
+    painter.drawLine(rect.left(), rect.bottom(), rect.right(), rect.bottom());
+
+    // Only the start of a long text can show; no need to lay out the rest.
+    const QString text = displayText(col, row, std::size_t(std::max(rect.width(), 0) + 16) * 16);
+    const QRect inner = rect.adjusted(0, 0, -1, -1);
+    if (!text.isEmpty()) {
+        QRect textRect = inner.adjusted(TextPadding, 0, -TextPadding, 0);
+        if (pressed)
+            textRect.translate(1, 1);
+        painter.save();
+        painter.setClipRect(inner, Qt::IntersectClip);
+        painter.setPen(foreground);
+        painter.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
+        painter.restore();
+    }
+    if (isCurrent) {
+        QStyleOptionFocusRect option;
+        option.initFrom(this);
+        option.rect = inner;
+        option.backgroundColor = background;
+        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, this);
+    }
+}
+
+void FactorGrid::paintEvent(QPaintEvent *event)
+{
+    guarded([&] {
+        QPainter painter(viewport());
+        const QRect clip = event->rect();
+        painter.fillRect(clip, palette().color(QPalette::Base));
+        const ColumnWidths &widths = columnWidths();
+        const int header = headerHeight();
+
+        const QRect area(0, header, viewport()->width(), std::max(0, viewport()->height() - header));
+        if (clip.intersects(area)) {
+            painter.save();
+            painter.setClipRect(area.intersected(clip));
+            // Only the rows in view are visited.
+            int row = factorRowAt(std::max(header, clip.top()));
+            int y = row >= 1 ? viewportY(m_rows.top(row)) : 0;
+            for (; row >= 1 && row < m_table.rowCount() && y <= clip.bottom(); ++row) {
+                const int height = m_rows.height(row);
+                for (int col = 0; col < FactorTable::ColCount && height > 0; ++col) {
+                    const QRect cell(widths.left(col), y, widths.width(col), height);
+                    if (cell.width() > 0 && cell.intersects(clip))
+                        drawCell(painter, col, row, cell);
+                }
+                y += height;
+            }
+            painter.restore();
+        }
+        if (clip.top() < header) {
+            for (int col = 0; col < FactorTable::ColCount; ++col) {
+                const QRect cell = cellRect(col, 0);
+                if (cell.width() > 0 && cell.intersects(clip))
+                    drawCell(painter, col, 0, cell);
+            }
+        }
+    });
 }
 
 } // namespace zw

@@ -1,23 +1,143 @@
 #pragma once
 
-#include <QWidget>
+#include "CellNavigator.h"
+#include "ColumnWidths.h"
+#include "FactorTable.h"
+#include "RowLayout.h"
+
+#include <QAbstractScrollArea>
+
+#include <cstdint>
+
+class QKeyEvent;
+class QPainter;
 
 namespace zw {
 
-class FactorTable;
+class CellEditor;
 
-// The grid sgdDaten over the factor table.
-class FactorGrid : public QWidget
+// The grid sgdDaten over the factor table: a fixed header row and number column, pixel-wise
+// vertical scrolling, an in-place editor always open on the current cell while the grid has
+// the focus, and the keys, wheel and mouse turned into CellNavigator moves.
+//
+// A view of its own on QAbstractScrollArea rather than QTableView: QHeaderView keeps its own
+// copy of every row height and QTableView brings its own editor, key and selection rules,
+// where this grid needs O(log n) row positions shared with the table and exact key rules.
+//
+// It holds no cell data: it reads the table on every paint and follows its notifications
+// (a write repaints its cell and refreshes the editor on it, a bracket close repaints once).
+// Keys it does not take are ignored, so they go on to the window's menu shortcuts; Esc in
+// the editor closes it and goes on, Ctrl+C copies and goes on.
+class FactorGrid : public QAbstractScrollArea
 {
     Q_OBJECT
 
 public:
     explicit FactorGrid(FactorTable &table, QWidget *parent = nullptr);
+    ~FactorGrid() override;
 
     FactorTable &table() const { return m_table; }
+    const ColumnWidths &columnWidths() const { return m_navigator.columnWidths(); }
+    const RowLayout &rowLayout() const { return m_rows; }
+    // The height of the text "Fj" in the grid's font plus 7 pixels.
+    int defaultRowHeight() const;
+
+    CellEditor *editor() const { return m_editor; }
+    bool isEditorOpen() const { return m_editorOpen; }
+
+    // The text a cell shows: its own, or for an empty number-column cell below the header
+    // the row number.
+    QString displayText(int col, int row) const;
+    // A cell's rectangle in viewport coordinates, its grid lines included; it may lie
+    // outside the viewport.
+    QRect cellRect(int col, int row) const;
+    // The rows Page Up and Page Down move: the distance between the first and the last
+    // factor row fully in view, at least 1.
+    int pageRows() const;
+    // Scrolls the least needed to show a factor row whole (or its top, when it is higher
+    // than the view).
+    void ensureRowVisible(int row);
+
+    // A key that reached the open editor; called by the editor.
+    void editorKeyPress(CellEditor &editor, QKeyEvent *event);
+
+signals:
+    // A press and release on the same header cell (column 0 for the cell "Nr."), not
+    // started on a column border.
+    void headerClicked(int column);
+
+protected:
+    bool event(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+    void scrollContentsBy(int dx, int dy) override;
 
 private:
+    enum class Drag { None, SelectCells, ColumnBorder, RowBorder, HeaderCell };
+    enum class EditorText { SelectAll, CaretAtEnd, KeepIfSame };
+
+    // Keys common to the open editor and the grid with the editor closed; true when taken.
+    bool navigationKey(QKeyEvent *event, bool inEditor);
+    void gridKeyPress(QKeyEvent *event);
+    // Runs a navigator call as a user move: the editor opens on the new cell with its text
+    // selected, and the view follows.
+    template<typename Move>
+    bool navigate(Move &&move);
+
+    void openEditor(EditorText mode);
+    void closeEditor();
+    void loadEditor(EditorText mode);
+    void placeEditor();
+    void onEditorTextChanged(const QString &text);
+
+    void onCellChanged(int col, int row);
+    void onRowsChanged();
+    void onCurrentCellChanged(CellPos current, CellPos previous);
+    void onUpdateFinished();
+
+    void updateColumnWidths();
+    void updateScrollRange();
+    void updateCell(int col, int row);
+
+    int headerHeight() const { return m_rows.height(0); }
+    int scrollY() const;
+    QRect dataArea() const;
+    // The layout y of a viewport y in the data area.
+    std::int64_t layoutY(int viewportY) const;
+    int viewportY(std::int64_t layoutY) const;
+    // The factor row under a viewport y, or -1.
+    int factorRowAt(int viewportY) const;
+    // The column (1 to 3) whose right border lies within 3 pixels of x, in the header row.
+    int columnBorderAt(QPoint pos) const;
+    // The factor row whose bottom border lies within 3 pixels of pos, in the number column.
+    int rowBorderAt(QPoint pos) const;
+    void updatePointer(QPoint pos);
+    QString displayText(int col, int row, std::size_t maxBytes) const;
+    void drawCell(QPainter &painter, int col, int row, const QRect &rect) const;
+
     FactorTable &m_table;
+    RowLayout m_rows;
+    CellNavigator m_navigator;
+    CellEditor *m_editor = nullptr;
+    bool m_editorOpen = false;
+    bool m_loadingEditor = false;
+    bool m_writingFromEditor = false;
+    bool m_navigating = false;
+    bool m_closingEditor = false;
+
+    Drag m_drag = Drag::None;
+    int m_dragIndex = -1;       // the header column pressed, or the row being sized
+    int m_dragStartHeight = 0;
+    int m_dragStartY = 0;
+    bool m_headerPressedLook = false;
+    int m_wheelRemainder = 0;
 };
 
 } // namespace zw

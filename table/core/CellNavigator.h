@@ -1,0 +1,78 @@
+#pragma once
+
+#include "ColumnWidths.h"
+#include "FactorTable.h"
+
+namespace zw {
+
+class RowLayout;
+
+// The rules that move the current cell of a FactorTable, and the automatic rows that
+// come with them. GUI-free: the view turns keys, the wheel and the mouse into these calls.
+//
+// Every move stays inside the data area (columns 1 to 3, rows 1 to rowCount() - 1). A
+// target in a row of height 0 or a column of width 0 is passed over by going on in the
+// same direction; when nothing is found, nothing moves. Each call returns whether the
+// current cell moved. The work per call is O(log n) in the number of rows.
+//
+// Automatic rows:
+//  1. a move one row down from the last row appends an empty row and moves into it, when
+//     no appended row is pending and the current row has text in a column 1 to 3; the
+//     appended row is then pending;
+//  2. while an appended row is pending, a move one row up first drops the pending flag and
+//     removes the last row again, unless that row has meanwhile got text in any cell
+//     (then it simply stays);
+//  3. typing into the editor keeps the row (the view calls keepAppendedRow());
+//  4. Enter never appends.
+class CellNavigator
+{
+public:
+    CellNavigator(FactorTable &table, const RowLayout &rows);
+
+    // The widths the view shows; a column of width 0 is passed over.
+    void setColumnWidths(const ColumnWidths &widths) { m_widths = widths; }
+    const ColumnWidths &columnWidths() const { return m_widths; }
+
+    // Up (-1) or Down (+1) and the mouse wheel: one row, with the automatic rows.
+    bool moveRow(int direction);
+    // Left (-1) or Right (+1): one column within the row.
+    bool moveColumn(int direction);
+    // Tab and Enter (+1), Shift+Tab and Shift+Enter (-1): the next or previous cell in
+    // reading order (right, then down). `appendAtEnd` (Tab) applies rule 1 at the last
+    // cell; a backward step into the row above applies rule 2.
+    bool moveInReadingOrder(int direction, bool appendAtEnd);
+    // Page Up (-1) and Page Down (+1) by `rows` rows, clipped to the data area. When the
+    // clipped target and every row beyond it are 0 high, the nearest shown row between
+    // the current row and the target is taken.
+    bool movePage(int direction, int rows);
+    // Home (-1) and End (+1): the first or last shown column of the row.
+    bool moveToRowEnd(int direction);
+    // Ctrl+Home (-1) and Ctrl+End (+1): the first or last shown factor row of the column.
+    bool moveToColumnEnd(int direction);
+    // An absolute move (the mouse), clipped to the data area; cells of size 0 are not
+    // targets.
+    bool moveTo(CellPos target);
+
+    // Rule 3: a key typed into the editor keeps the appended row for good.
+    void keepAppendedRow() { m_table.setAppendedRowPending(false); }
+
+    bool rowShown(int row) const;
+    bool columnShown(int col) const { return col >= 1 && col <= 3 && m_widths.width(col) > 0; }
+    int lastRow() const { return m_table.rowCount() - 1; }
+
+private:
+    // The first shown column from `col` on in `direction`, within 1 to 3; -1 if none.
+    int shownColumnFrom(int col, int direction) const;
+    // The first shown factor row from `row` on in `direction`, within 1 to lastRow(); -1 if none.
+    int shownRowFrom(int row, int direction) const;
+    // Rule 1 for a move down out of the last row into column `col`.
+    bool appendRowAndEnter(int col);
+    // Rule 2, run before a move one row up.
+    void leaveAppendedRow();
+
+    FactorTable &m_table;
+    const RowLayout &m_rows;
+    ColumnWidths m_widths;
+};
+
+} // namespace zw
