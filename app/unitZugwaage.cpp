@@ -83,7 +83,11 @@ TfrmZugwaage::TfrmZugwaage(QWidget *parent)
     sgdDaten->setFocus();
 }
 
-TfrmZugwaage::~TfrmZugwaage() = default;
+TfrmZugwaage::~TfrmZugwaage()
+{
+    // The grid and the paint box hold the table by reference: they go before it.
+    delete takeCentralWidget();
+}
 
 void TfrmZugwaage::buildMenu()
 {

@@ -85,6 +85,8 @@ FactorGrid::FactorGrid(FactorTable &table, QWidget *parent)
         guarded([&] { onCurrentCellChanged(current, previous); });
     });
     connect(&m_table, &FactorTable::updateFinished, this, [this] { guarded([&] { onUpdateFinished(); }); });
+    connect(this, &FactorGrid::headerClicked, this,
+            [this](int column) { guarded([&] { m_sorter.headerClicked(m_table, column); }); });
 
     updateColumnWidths();
     updateScrollRange();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CellNavigator.h"
+#include "ColumnSort.h"
 #include "ColumnWidths.h"
 #include "FactorTable.h"
 #include "RowLayout.h"
@@ -42,6 +43,9 @@ public:
     // The height of the text "Fj" in the grid's font plus 7 pixels.
     int defaultRowHeight() const;
 
+    // The sort state of the header clicks, kept for the run.
+    const ColumnSorter &sorter() const { return m_sorter; }
+
     CellEditor *editor() const { return m_editor; }
     bool isEditorOpen() const { return m_editorOpen; }
 
@@ -63,7 +67,7 @@ public:
 
 signals:
     // A press and release on the same header cell (column 0 for the cell "Nr."), not
-    // started on a column border.
+    // started on a column border. The grid sorts its factor rows by that column.
     void headerClicked(int column);
 
 protected:
@@ -125,6 +129,7 @@ private:
     FactorTable &m_table;
     RowLayout m_rows;
     CellNavigator m_navigator;
+    ColumnSorter m_sorter;
     CellEditor *m_editor = nullptr;
     bool m_editorOpen = false;
     bool m_loadingEditor = false;

@@ -551,7 +551,42 @@ private slots:
         QCOMPARE(clicks.count(), column >= 0 ? 1 : 0);
         if (column >= 0)
             QCOMPARE(clicks.at(0).at(0).toInt(), column);
-        QCOMPARE(table->currentCell(), (CellPos{1, 1}));
+        // A click sorts by its column; anything else leaves the state and the rows alone.
+        QCOMPARE(grid->sorter().sortColumn(), column >= 0 ? column : int(ColumnSorter::NoColumn));
+        if (column < 0)
+            QCOMPARE(table->currentCell(), (CellPos{1, 1}));
+    }
+
+    void shouldSortByAClickedHeaderAndKeepTheEditorWithItsRow()
+    {
+        const char *texts[] = {"b", "A", "c", ""};
+        for (int r = 1; r <= 4; ++r)
+            table->setCell(1, r, texts[r - 1]);
+        table->setCell(3, 2, "5"); // row "A" carries its strength along
+        table->setRowHeight(2, 40);
+        press(QStringLiteral("Down")); // the editor stands on row 2, "A"
+        QCOMPARE(grid->editor()->text(), QStringLiteral("A"));
+
+        const auto column1 = [&] {
+            QStringList order;
+            for (int r = 1; r <= 4; ++r)
+                order << table->cellText(1, r);
+            return order.join(QLatin1Char(','));
+        };
+        click(inCell(1, 0));
+        QCOMPARE(column1(), QStringLiteral(",A,b,c"));
+        QCOMPARE(table->cellText(3, 2), QStringLiteral("5"));
+        QCOMPARE(table->rowHeight(2), 40);
+        QCOMPARE(table->currentCell(), (CellPos{1, 2}));
+        QVERIFY(editorStandsOn(1, 2));
+        QCOMPARE(grid->displayText(0, 1), QStringLiteral("1")); // numbers stay 1, 2, 3 from the top
+
+        click(inCell(1, 0)); // the second click sorts descending
+        QCOMPARE(column1(), QStringLiteral("c,b,A,"));
+        QCOMPARE(table->currentCell(), (CellPos{1, 3}));
+        QVERIFY(editorStandsOn(1, 3));
+        press(QStringLiteral("x")); // typing goes on in the row's new place
+        QCOMPARE(table->cellText(1, 3), QStringLiteral("x"));
     }
 
     void shouldDrawAHeaderCellPressedWhileHeld()
