@@ -133,20 +133,24 @@ WindowId XConnection::focusedWindow() const
     return reply ? reply->focus : 0;
 }
 
-QImage XConnection::grab(WindowId window) const
+QImage XConnection::grab(WindowId window, const QRect &part) const
 {
     if (!m_connection)
         return {};
     auto geometry = own(xcb_get_geometry_reply(m_connection, xcb_get_geometry(m_connection, window), nullptr));
-    if (!geometry || geometry->depth != 24 || geometry->width == 0 || geometry->height == 0)
+    if (!geometry || geometry->depth != 24)
+        return {};
+    const QRect whole(0, 0, geometry->width, geometry->height);
+    const QRect area = part.isNull() ? whole : part.intersected(whole);
+    if (area.isEmpty())
         return {};
     auto image = own(xcb_get_image_reply(
         m_connection,
-        xcb_get_image(m_connection, XCB_IMAGE_FORMAT_Z_PIXMAP, window, 0, 0, geometry->width, geometry->height,
-                      ~0u),
+        xcb_get_image(m_connection, XCB_IMAGE_FORMAT_Z_PIXMAP, window, std::int16_t(area.x()),
+                      std::int16_t(area.y()), std::uint16_t(area.width()), std::uint16_t(area.height()), ~0u),
         nullptr));
-    const int width = geometry->width;
-    const int height = geometry->height;
+    const int width = area.width();
+    const int height = area.height();
     // 24-bit colour comes as 32 bits per pixel, blue-green-red-unused, rows unpadded.
     if (!image || xcb_get_image_data_length(image.get()) < width * height * 4)
         return {};

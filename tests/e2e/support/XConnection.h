@@ -41,8 +41,9 @@ public:
     // The window with the keyboard focus (0 for none, 1 for "whatever is under the pointer").
     WindowId focusedWindow() const;
 
-    // The pixels the window shows, children included; a null image when that fails.
-    QImage grab(WindowId window) const;
+    // The pixels the window shows, children included, in the part of it given (all of it
+    // when the rectangle is null); a null image when that fails.
+    QImage grab(WindowId window, const QRect &part = QRect()) const;
 
     // Sends the window what a window manager sends when the user clicks its close box:
     // a WM_PROTOCOLS client message with WM_DELETE_WINDOW. False when the window does not
