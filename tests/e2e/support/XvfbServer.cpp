@@ -11,7 +11,12 @@ XvfbServer::XvfbServer(QSize screen)
                     {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
                      QStringLiteral("0"),
                      QStringLiteral("%1x%2x24").arg(screen.width()).arg(screen.height()),
-                     QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("-noreset")});
+                     QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("-noreset"),
+                     // Its own built-in fonts and no OpenGL: the server needs neither X font
+                     // packages nor Mesa's drivers, which a minimal system lacks; Qt draws
+                     // widgets without OpenGL anyway.
+                     QStringLiteral("-fp"), QStringLiteral("built-ins"), QStringLiteral("-extension"),
+                     QStringLiteral("GLX")});
     if (!m_process.waitForStarted(15000)) {
         m_error = QStringLiteral("Xvfb did not start: ") + m_process.errorString();
         return;

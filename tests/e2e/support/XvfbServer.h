@@ -8,7 +8,7 @@ namespace zw::e2e {
 
 // An Xvfb X server of its own on a free display number, for the life of the object.
 // Xvfb picks the number itself (-displayfd), so servers started side by side, by parallel
-// tests or other programs, never collide. There is no window manager on it.
+// tests or other programs, never collide. There is no window manager on it, and no GLX.
 class XvfbServer
 {
 public:
