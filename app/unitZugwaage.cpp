@@ -15,7 +15,6 @@
 #include <QKeyEvent>
 #include <QMenuBar>
 #include <QScreen>
-#include <QTabWidget>
 
 namespace zw {
 
