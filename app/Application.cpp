@@ -1,28 +1,62 @@
 #include "Application.h"
 
+#include "CatchPoint.h"
 #include "FailureHandling.h"
 #include "Version.h"
 #include "unitZugwaage.h"
 
-#include <QApplication>
 #include <QIcon>
+
+#include <exception>
 
 namespace zw {
 
+namespace {
+
+// The version stamp of the program file, findable in it as plain text.
+[[gnu::used, gnu::section(".zw_version")]] const char VersionStamp[] =
+    "Zugwaage FileVersion=" ZW_FILE_VERSION ";ProductVersion=" ZW_PRODUCT_VERSION ";";
+
+} // namespace
+
+ZugwaageApplication::ZugwaageApplication(int &argc, char **argv) : QApplication(argc, argv)
+{
+    setApplicationVersion(QStringLiteral(ZW_FILE_VERSION));
+    setWindowIcon(QIcon(QStringLiteral(":/zugwaage/zugwaage.png")));
+}
+
+bool ZugwaageApplication::notify(QObject *receiver, QEvent *event)
+{
+    bool handled = false;
+    guarded([&] { handled = QApplication::notify(receiver, event); });
+    return handled;
+}
+
 int runApplication(int argc, char *argv[])
 {
-    QApplication application(argc, argv);
-    QApplication::setApplicationVersion(QStringLiteral(ZW_FILE_VERSION));
+    ZugwaageApplication application(argc, argv);
 
     FailureHandling failureHandling;
     failureHandling.setInitialised(true);
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/zugwaage/zugwaage.png")));
-    QObject::connect(&application, &QCoreApplication::aboutToQuit,
-                     [&failureHandling] { failureHandling.setTerminated(true); });
 
-    TfrmZugwaage frmZugwaage;
-    frmZugwaage.showCentred();
-    return application.exec();
+    try {
+        TfrmZugwaage frmZugwaage;
+        // Closing the main window ends the program, whatever other window is still open.
+        QObject::connect(&frmZugwaage, &TfrmZugwaage::closed, &application, [&failureHandling] {
+            failureHandling.setTerminated(true);
+            QCoreApplication::quit();
+        });
+        frmZugwaage.showCentred();
+        const int exitCode = application.exec();
+        failureHandling.setTerminated(true);
+        return exitCode;
+    } catch (const std::exception &e) {
+        // The main window could not be created: there is nothing to go on with.
+        reportFailure(e.what());
+    } catch (...) {
+        reportFailure("Unknown exception");
+    }
+    return 1;
 }
 
 } // namespace zw

@@ -1,9 +1,26 @@
 #pragma once
 
+#include <QApplication>
+
 namespace zw {
 
+// The application object, with the program's version and icon. Besides Qt's own work it is the last line of the catch point:
+// every event is delivered inside it, so a failure that a handler left uncaught reaches
+// the failure dialog instead of ending the program. (Handlers still catch their own:
+// the stretch of Qt between a handler and this point is not meant to be unwound.)
+class ZugwaageApplication : public QApplication
+{
+    Q_OBJECT
+
+public:
+    ZugwaageApplication(int &argc, char **argv);
+
+    bool notify(QObject *receiver, QEvent *event) override;
+};
+
 // Starts the program: the application object, the failure handling, the main window
-// centred with the page "Daten" in front, and the event loop. Returns the exit code.
+// centred with the page "Daten" in front, and the event loop. Returns the exit code:
+// 0 when the main window was closed, 1 when the program could not start.
 int runApplication(int argc, char *argv[]);
 
 } // namespace zw

@@ -14,7 +14,8 @@ namespace zw {
 
 QString failureDialogText(const std::string &message)
 {
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QStringDecoder utf8(QStringDecoder::Utf8,
+                        QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
     QString text = utf8.decode(QByteArrayView(message.data(), qsizetype(message.size())));
     if (utf8.hasError())
         text = QString::fromLatin1(message.data(), qsizetype(message.size()));

@@ -8,18 +8,7 @@ constexpr int VkEscape = 27;
 constexpr int VkF1 = 112;
 constexpr int VkF24 = 135;
 
-// The Qt key of a virtual key code, or 0.
-int qtKeyOf(int vk)
-{
-    if ((vk >= 'A' && vk <= 'Z') || (vk >= '0' && vk <= '9'))
-        return vk; // Qt::Key_A.. and Qt::Key_0.. use the same codes
-    if (vk == VkEscape)
-        return Qt::Key_Escape;
-    if (vk >= VkF1 && vk <= VkF24)
-        return Qt::Key_F1 + (vk - VkF1);
-    return 0;
-}
-
+// The virtual key code of a Qt key, or 0.
 int vkOf(int qtKey)
 {
     if ((qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z) || (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9))
@@ -31,6 +20,7 @@ int vkOf(int qtKey)
     return 0;
 }
 
+// The name a shortcut text uses for a virtual key code, or empty.
 QString keyName(int vk)
 {
     if ((vk >= 'A' && vk <= 'Z') || (vk >= '0' && vk <= '9'))
@@ -57,21 +47,6 @@ QString shortcutText(ShortcutValue value)
     if (value & ShortcutAlt)
         text += QStringLiteral("Alt+");
     return text + name;
-}
-
-QKeySequence shortcutKeySequence(ShortcutValue value)
-{
-    const int key = qtKeyOf(value & 0xFF);
-    if (key == 0)
-        return {};
-    Qt::KeyboardModifiers modifiers;
-    if (value & ShortcutShift)
-        modifiers |= Qt::ShiftModifier;
-    if (value & ShortcutCtrl)
-        modifiers |= Qt::ControlModifier;
-    if (value & ShortcutAlt)
-        modifiers |= Qt::AltModifier;
-    return QKeySequence(QKeyCombination(modifiers, Qt::Key(key)));
 }
 
 ShortcutValue shortcutFromKey(int qtKey, Qt::KeyboardModifiers modifiers)

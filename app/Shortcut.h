@@ -1,7 +1,7 @@
 #pragma once
 
-#include <QKeySequence>
 #include <QString>
+#include <Qt>
 
 #include <cstdint>
 
@@ -19,9 +19,6 @@ inline constexpr ShortcutValue ShortcutAlt = 0x8000;
 // The text a menu shows for the shortcut: "Shift+", "Ctrl+", "Alt+" in this order, then
 // the key's name ("O", "Esc", "F5"). Empty for 0 or a key without a name here.
 QString shortcutText(ShortcutValue value);
-
-// The same shortcut as a Qt key sequence; empty for 0 or a key without a name here.
-QKeySequence shortcutKeySequence(ShortcutValue value);
 
 // The shortcut value of a pressed key with exactly the held Shift, Ctrl and Alt
 // (other modifiers play no part); 0 when the key has no virtual key code here.

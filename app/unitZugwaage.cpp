@@ -1,5 +1,6 @@
 #include "unitZugwaage.h"
 
+#include "AnchoredHost.h"
 #include "ApplicationTitle.h"
 #include "CatchPoint.h"
 #include "DiagramBox.h"
@@ -7,14 +8,14 @@
 #include "Dialogs.h"
 #include "FactorGrid.h"
 #include "FactorTable.h"
+#include "PageControl.h"
 
 #include <QAction>
+#include <QCloseEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenuBar>
 #include <QScreen>
-#include <QTabWidget>
-#include <QVBoxLayout>
 
 namespace zw {
 
@@ -26,15 +27,14 @@ const QString UpdateText = QStringLiteral(
     "Das automatisierte Update steht noch nicht zur Verf\u00fcgung. Besuchen Sie "
     "https://zugwaage.example.org, um die aktuelleste Version zu beziehen!");
 
-// A widget that holds one control filling it.
-QWidget *pageHolding(const char *objectName, QWidget *control)
+// The page control's distances to the client area's edges; it follows every resize.
+constexpr QMargins PageControlDistances(16, 25, 11, 17);
+
+// A tab page holding one control that fills it.
+AnchoredHost *pageHolding(const char *objectName, QWidget *control)
 {
-    auto *page = new QWidget;
+    auto *page = new AnchoredHost(control, QMargins());
     page->setObjectName(QLatin1String(objectName));
-    auto *layout = new QVBoxLayout(page);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(control);
     return page;
 }
 
@@ -56,17 +56,10 @@ TfrmZugwaage::TfrmZugwaage(QWidget *parent)
     setObjectName(QStringLiteral("frmZugwaage"));
     setWindowTitle(QStringLiteral("Derodazuviduvov"));
 
-    // The client area; the page control keeps its distances to all four edges
-    // (16 left, 25 top, 11 right, 17 bottom), so it grows and shrinks with the window.
-    auto *client = new QWidget(this);
-    client->setObjectName(QStringLiteral("clientArea"));
-    auto *clientLayout = new QVBoxLayout(client);
-    clientLayout->setContentsMargins(16, 25, 11, 17);
-    clientLayout->setSpacing(0);
-
-    pgcRegisterkarten = new QTabWidget(client);
+    pgcRegisterkarten = new PageControl;
     pgcRegisterkarten->setObjectName(QStringLiteral("pgcRegisterkarten"));
-    clientLayout->addWidget(pgcRegisterkarten);
+    m_clientArea = new AnchoredHost(pgcRegisterkarten, PageControlDistances, this);
+    m_clientArea->setObjectName(QStringLiteral("clientArea"));
 
     sgdDaten = new FactorGrid(*m_table);
     pbxDiagramm = new DiagramBox(*m_table);
@@ -75,11 +68,11 @@ TfrmZugwaage::TfrmZugwaage(QWidget *parent)
     pgcRegisterkarten->addTab(tbsDaten, QStringLiteral("Daten"));
     pgcRegisterkarten->addTab(tbsDiagramm, QStringLiteral("Diagramm"));
     pgcRegisterkarten->setCurrentWidget(tbsDaten);
-    setCentralWidget(client);
+    setCentralWidget(m_clientArea);
 
     buildMenu();
 
-    resize(ClientWidth, ClientHeight + menuBar()->sizeHint().height());
+    resizeToClientSize();
     sgdDaten->setFocus();
 }
 
@@ -124,32 +117,51 @@ void TfrmZugwaage::buildMenu()
 
     QMenuBar *bar = menuBar();
     bar->setObjectName(QStringLiteral("MainMenu"));
+    // The menu bar stays inside the window on every desktop, below it the client area.
+    bar->setNativeMenuBar(false);
     for (const Menu &m : menus) {
         QMenu *menu = bar->addMenu(QString::fromUtf8(m.caption));
         menu->setObjectName(QLatin1String(m.name));
         menu->menuAction()->setObjectName(QLatin1String(m.name));
         for (const Item &item : m.items) {
-            auto *action = new QAction(QString::fromUtf8(item.caption), this);
+            const QString caption = QString::fromUtf8(item.caption);
+            // The menu shows the text after a tab in its shortcut column. The action gets
+            // no Qt shortcut: Qt would run it before the focused control has seen the key;
+            // the window runs it instead (keyPressEvent) when the control leaves the key.
+            const QString shown = shortcutText(item.shortcut);
+            auto *action = new QAction(shown.isEmpty() ? caption : caption + u'\t' + shown, this);
             action->setObjectName(QLatin1String(item.name));
-            // The menu shows the shortcut; the window dispatches it (keyPressEvent) only
-            // after the focused control has had the key, so Qt's shortcut map must not
-            // take it first: the shortcut is live only inside the open menu itself.
-            action->setShortcut(shortcutKeySequence(item.shortcut));
-            action->setShortcutContext(Qt::WidgetShortcut);
             connect(action, &QAction::triggered, this,
                     [this, handler = item.handler] { guarded([&] { (this->*handler)(); }); });
             menu->addAction(action);
-            m_commands.push_back({action, item.shortcut});
+            m_commands.push_back({action, caption, item.shortcut});
         }
     }
 }
 
+int TfrmZugwaage::menuBarHeight() const
+{
+    // The height the main window's layout gives the menu bar at the client width.
+    const QMenuBar *bar = menuBar();
+    const int height = bar->heightForWidth(ClientWidth);
+    return height >= 0 ? height : bar->sizeHint().height();
+}
+
+void TfrmZugwaage::resizeToClientSize()
+{
+    resize(ClientWidth, ClientHeight + menuBarHeight());
+}
+
 void TfrmZugwaage::showCentred()
 {
+    ensurePolished();
+    resizeToClientSize();
     if (const QScreen *screen = QGuiApplication::primaryScreen()) {
-        QRect frame = frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        move(frame.topLeft());
+        // The frame is not known before the window is shown; centring the window's own
+        // area centres a frame of even width on every side exactly.
+        QRect area = geometry();
+        area.moveCenter(screen->availableGeometry().center());
+        setGeometry(area);
     }
     show();
 }
@@ -171,18 +183,41 @@ bool TfrmZugwaage::dispatchShortcut(int qtKey, Qt::KeyboardModifiers modifiers)
 void TfrmZugwaage::keyPressEvent(QKeyEvent *event)
 {
     // Keys arrive here only when the focused control did not consume them.
-    bool consumed = false;
-    guarded([&] { consumed = dispatchShortcut(event->key(), event->modifiers()); });
-    if (consumed)
-        event->accept();
-    else
-        QMainWindow::keyPressEvent(event);
+    guarded([&] {
+        if (dispatchShortcut(event->key(), event->modifiers()))
+            event->accept();
+        else
+            QMainWindow::keyPressEvent(event);
+    });
+}
+
+void TfrmZugwaage::closeEvent(QCloseEvent *event)
+{
+    // No question is asked and nothing is saved: closing is always allowed.
+    event->accept();
+    guarded([&] { emit closed(); });
 }
 
 void TfrmZugwaage::resizeEvent(QResizeEvent *event)
 {
-    QMainWindow::resizeEvent(event);
-    guarded([&] { FormResize(); });
+    guarded([&] {
+        QMainWindow::resizeEvent(event);
+        followClientArea();
+        FormResize();
+    });
+}
+
+void TfrmZugwaage::followClientArea()
+{
+    // The client area already has its new size. Qt would size the page control, and its
+    // pages, only as each is shown; size them all now, so that every control has its
+    // final size when the resize handler reads it, on the hidden page too.
+    m_clientArea->placeControl();
+    const QRect pageRect(QPoint(0, 0), pgcRegisterkarten->pageSize());
+    for (AnchoredHost *page : {tbsDaten, tbsDiagramm}) {
+        page->setGeometry(pageRect);
+        page->placeControl();
+    }
 }
 
 void TfrmZugwaage::showMessage(const QString &text)

@@ -8,14 +8,14 @@
 #include <vector>
 
 class QAction;
-class QMenu;
-class QTabWidget;
 
 namespace zw {
 
+class AnchoredHost;
 class DiagramBox;
 class FactorGrid;
 class FactorTable;
+class PageControl;
 
 // The main window frmZugwaage: the page control with the pages "Daten" (the factor table)
 // and "Diagramm" (the paint box), the main menu and its commands, and the dialog components.
@@ -32,15 +32,17 @@ public:
     explicit TfrmZugwaage(QWidget *parent = nullptr);
     ~TfrmZugwaage() override;
 
-    // Shows the window centred on its screen.
+    // Gives the window its client size at start and shows it centred on the screen.
     void showCentred();
 
     FactorTable &table() { return *m_table; }
 
-    // One item of the main menu: the QAction carries the name and caption.
+    // One item of the main menu. The action carries the item's name and the text the menu
+    // shows: the caption, and after a tab the shortcut's text when it has one.
     struct MenuCommand
     {
         QAction *action;
+        QString caption;
         ShortcutValue shortcut;
     };
     const std::vector<MenuCommand> &menuCommands() const { return m_commands; }
@@ -53,6 +55,10 @@ public:
     void showMessage(const QString &text);
     // Brings a page of pgcRegisterkarten to the front; nothing at all when it already is.
     void bringToFront(QWidget *page);
+
+signals:
+    // The window has been closed (Datei > Beenden, Esc, the close box); the program ends.
+    void closed();
 
 public slots:
     void smnOeffnenClick();
@@ -71,14 +77,19 @@ public slots:
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     void buildMenu();
+    int menuBarHeight() const;
+    void resizeToClientSize();
+    void followClientArea();
 
     FactorTable *m_table;
-    QTabWidget *pgcRegisterkarten;
-    QWidget *tbsDaten;
-    QWidget *tbsDiagramm;
+    AnchoredHost *m_clientArea;
+    PageControl *pgcRegisterkarten;
+    AnchoredHost *tbsDaten;
+    AnchoredHost *tbsDiagramm;
     FactorGrid *sgdDaten;
     DiagramBox *pbxDiagramm;
     std::vector<MenuCommand> m_commands;

@@ -1,8 +1,18 @@
-# Shared by tools/run and tools/test: the Debian packages the project needs, and an
+# Shared by the scripts in tools/: the Debian 12 packages the project needs, and an
 # idempotent installer that asks apt-get only for what is missing.
 
-ZW_BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev libpugixml-dev libbenchmark-dev fonts-dejavu-core)
-ZW_TEST_PACKAGES=(xvfb xauth xdotool x11-utils clang libclang-rt-14-dev)
+# Building and running the program.
+ZW_BUILD_PACKAGES=(
+    cmake ninja-build g++              # tool chain
+    qt6-base-dev libpugixml-dev        # Qt 6 (with its X11 platform plugin), XML
+    libbenchmark-dev                   # benchmarks under bench/
+    libxcb1-dev                        # the end-to-end harness under tests/e2e/
+    fonts-dejavu-core                  # a minimal system has no font at all
+)
+# Running every test: an X server without a display, real key presses, and the clang build
+# with AddressSanitizer, UndefinedBehaviorSanitizer and libFuzzer (llvm-14 symbolises its
+# reports).
+ZW_TEST_PACKAGES=(xvfb xauth xdotool x11-utils clang libclang-rt-14-dev llvm-14)
 
 zw_install_packages() {
     local missing=()
@@ -14,10 +24,15 @@ zw_install_packages() {
     echo "Installing: ${missing[*]}"
     local sudo=()
     [ "$(id -u)" -eq 0 ] || sudo=(sudo)
-    "${sudo[@]}" apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq
+    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
 zw_jobs() {
     nproc 2>/dev/null || echo 2
+}
+
+# The normal build in build/.
+zw_configure() {
+    cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 }

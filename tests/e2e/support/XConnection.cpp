@@ -1,0 +1,223 @@
+#include "XConnection.h"
+
+#include <xcb/xcb.h>
+
+#include <poll.h>
+
+#include <QDeadlineTimer>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+namespace zw::e2e {
+
+namespace {
+
+// Replies of xcb are malloc'ed.
+template<typename T>
+using Reply = std::unique_ptr<T, decltype(&std::free)>;
+
+template<typename T>
+Reply<T> own(T *reply)
+{
+    return Reply<T>(reply, &std::free);
+}
+
+} // namespace
+
+XConnection::XConnection(const QString &display)
+{
+    int screenNumber = 0;
+    xcb_connection_t *connection = xcb_connect(display.toLocal8Bit().constData(), &screenNumber);
+    if (xcb_connection_has_error(connection)) {
+        xcb_disconnect(connection);
+        return;
+    }
+    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
+    for (int i = 0; i < screenNumber && screens.rem; ++i)
+        xcb_screen_next(&screens);
+    if (!screens.rem) {
+        xcb_disconnect(connection);
+        return;
+    }
+    m_connection = connection;
+    m_root = screens.data->root;
+    m_screenSize = QSize(screens.data->width_in_pixels, screens.data->height_in_pixels);
+}
+
+XConnection::~XConnection()
+{
+    if (m_connection)
+        xcb_disconnect(m_connection);
+}
+
+std::uint32_t XConnection::atom(const char *name) const
+{
+    auto reply = own(xcb_intern_atom_reply(
+        m_connection, xcb_intern_atom(m_connection, 0, std::uint16_t(std::strlen(name)), name), nullptr));
+    return reply ? reply->atom : std::uint32_t(XCB_ATOM_NONE);
+}
+
+std::vector<WindowId> XConnection::visibleTopLevels() const
+{
+    std::vector<WindowId> windows;
+    if (!m_connection)
+        return windows;
+    auto tree = own(xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, m_root), nullptr));
+    if (!tree)
+        return windows;
+    const xcb_window_t *children = xcb_query_tree_children(tree.get());
+    const int count = xcb_query_tree_children_length(tree.get());
+    std::vector<xcb_get_window_attributes_cookie_t> cookies;
+    for (int i = 0; i < count; ++i)
+        cookies.push_back(xcb_get_window_attributes(m_connection, children[i]));
+    for (int i = 0; i < count; ++i) {
+        auto attributes = own(xcb_get_window_attributes_reply(m_connection, cookies[size_t(i)], nullptr));
+        if (attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE)
+            windows.push_back(children[i]);
+    }
+    return windows;
+}
+
+QString XConnection::windowName(WindowId window) const
+{
+    if (!m_connection)
+        return {};
+    const std::uint32_t utf8 = atom("UTF8_STRING");
+    for (const std::uint32_t property : {atom("_NET_WM_NAME"), std::uint32_t(XCB_ATOM_WM_NAME)}) {
+        auto reply = own(xcb_get_property_reply(
+            m_connection, xcb_get_property(m_connection, 0, window, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 4096),
+            nullptr));
+        if (!reply || reply->format != 8 || reply->value_len == 0)
+            continue;
+        const char *bytes = static_cast<const char *>(xcb_get_property_value(reply.get()));
+        const int length = xcb_get_property_value_length(reply.get());
+        return reply->type == utf8 ? QString::fromUtf8(bytes, length) : QString::fromLatin1(bytes, length);
+    }
+    return {};
+}
+
+QRect XConnection::geometry(WindowId window) const
+{
+    if (!m_connection)
+        return {};
+    auto geometry = own(xcb_get_geometry_reply(m_connection, xcb_get_geometry(m_connection, window), nullptr));
+    if (!geometry)
+        return {};
+    auto position = own(xcb_translate_coordinates_reply(
+        m_connection, xcb_translate_coordinates(m_connection, window, m_root, 0, 0), nullptr));
+    if (!position)
+        return {};
+    return QRect(position->dst_x, position->dst_y, geometry->width, geometry->height);
+}
+
+qint64 XConnection::windowPid(WindowId window) const
+{
+    if (!m_connection)
+        return -1;
+    auto reply = own(xcb_get_property_reply(
+        m_connection, xcb_get_property(m_connection, 0, window, atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 0, 1),
+        nullptr));
+    if (!reply || reply->format != 32 || xcb_get_property_value_length(reply.get()) < 4)
+        return -1;
+    return *static_cast<const std::uint32_t *>(xcb_get_property_value(reply.get()));
+}
+
+WindowId XConnection::focusedWindow() const
+{
+    if (!m_connection)
+        return 0;
+    auto reply = own(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
+    return reply ? reply->focus : 0;
+}
+
+QImage XConnection::grab(WindowId window, const QRect &part) const
+{
+    if (!m_connection)
+        return {};
+    auto geometry = own(xcb_get_geometry_reply(m_connection, xcb_get_geometry(m_connection, window), nullptr));
+    if (!geometry || geometry->depth != 24)
+        return {};
+    const QRect whole(0, 0, geometry->width, geometry->height);
+    const QRect area = part.isNull() ? whole : part.intersected(whole);
+    if (area.isEmpty())
+        return {};
+    auto image = own(xcb_get_image_reply(
+        m_connection,
+        xcb_get_image(m_connection, XCB_IMAGE_FORMAT_Z_PIXMAP, window, std::int16_t(area.x()),
+                      std::int16_t(area.y()), std::uint16_t(area.width()), std::uint16_t(area.height()), ~0u),
+        nullptr));
+    const int width = area.width();
+    const int height = area.height();
+    // 24-bit colour comes as 32 bits per pixel, blue-green-red-unused, rows unpadded.
+    if (!image || xcb_get_image_data_length(image.get()) < width * height * 4)
+        return {};
+    const auto *data = reinterpret_cast<const std::uint32_t *>(xcb_get_image_data(image.get()));
+    QImage result(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y) {
+        auto *line = reinterpret_cast<QRgb *>(result.scanLine(y));
+        for (int x = 0; x < width; ++x)
+            line[x] = 0xff000000u | (data[size_t(y) * size_t(width) + size_t(x)] & 0x00ffffffu);
+    }
+    return result;
+}
+
+bool XConnection::requestClose(WindowId window) const
+{
+    if (!m_connection)
+        return false;
+    const std::uint32_t protocols = atom("WM_PROTOCOLS");
+    const std::uint32_t deleteWindow = atom("WM_DELETE_WINDOW");
+    auto reply = own(xcb_get_property_reply(
+        m_connection, xcb_get_property(m_connection, 0, window, protocols, XCB_ATOM_ATOM, 0, 64), nullptr));
+    if (!reply || reply->format != 32)
+        return false;
+    const auto *atoms = static_cast<const std::uint32_t *>(xcb_get_property_value(reply.get()));
+    const int count = xcb_get_property_value_length(reply.get()) / 4;
+    if (std::find(atoms, atoms + count, deleteWindow) == atoms + count)
+        return false;
+
+    xcb_client_message_event_t message;
+    std::memset(&message, 0, sizeof message);
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = window;
+    message.type = protocols;
+    message.data.data32[0] = deleteWindow;
+    message.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_send_event(m_connection, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char *>(&message));
+    return xcb_flush(m_connection) > 0;
+}
+
+void XConnection::watchMaps()
+{
+    if (!m_connection)
+        return;
+    const std::uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+    xcb_change_window_attributes(m_connection, m_root, XCB_CW_EVENT_MASK, &mask);
+    xcb_flush(m_connection);
+}
+
+WindowId XConnection::nextMappedWindow(int timeoutMs)
+{
+    if (!m_connection)
+        return 0;
+    const QDeadlineTimer deadline(timeoutMs);
+    for (;;) {
+        while (xcb_generic_event_t *event = xcb_poll_for_event(m_connection)) {
+            const bool mapped = (event->response_type & 0x7f) == XCB_MAP_NOTIFY;
+            const WindowId window = mapped ? reinterpret_cast<xcb_map_notify_event_t *>(event)->window : 0;
+            std::free(event);
+            if (mapped)
+                return window;
+        }
+        if (xcb_connection_has_error(m_connection) || deadline.hasExpired())
+            return 0;
+        pollfd fd{xcb_get_file_descriptor(m_connection), POLLIN, 0};
+        ::poll(&fd, 1, int(std::min<qint64>(deadline.remainingTime(), 100)));
+    }
+}
+
+} // namespace zw::e2e

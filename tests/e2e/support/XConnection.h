@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QImage>
+#include <QRect>
+#include <QString>
+
+#include <cstdint>
+#include <vector>
+
+struct xcb_connection_t;
+
+namespace zw::e2e {
+
+using WindowId = std::uint32_t;
+
+// A plain X client connection for looking at a display the way a window manager or a
+// screenshot tool does: the top-level windows, their names, geometry and owning process,
+// their pixels, and the close request of a window's close box. It sends no input; input
+// goes through the XTEST extension (see E2eSession).
+class XConnection
+{
+public:
+    explicit XConnection(const QString &display);
+    ~XConnection();
+
+    XConnection(const XConnection &) = delete;
+    XConnection &operator=(const XConnection &) = delete;
+
+    bool ok() const { return m_connection != nullptr; }
+    WindowId root() const { return m_root; }
+    QSize screenSize() const { return m_screenSize; }
+
+    // The mapped top-level windows (children of the root), bottom to top.
+    std::vector<WindowId> visibleTopLevels() const;
+    // The window's title (_NET_WM_NAME, else WM_NAME); empty when it has none.
+    QString windowName(WindowId window) const;
+    // The window's area in root coordinates; null when the window is gone.
+    QRect geometry(WindowId window) const;
+    // The process that owns the window (_NET_WM_PID), or -1.
+    qint64 windowPid(WindowId window) const;
+    // The window with the keyboard focus (0 for none, 1 for "whatever is under the pointer").
+    WindowId focusedWindow() const;
+
+    // The pixels the window shows, children included, in the part of it given (all of it
+    // when the rectangle is null); a null image when that fails.
+    QImage grab(WindowId window, const QRect &part = QRect()) const;
+
+    // Sends the window what a window manager sends when the user clicks its close box:
+    // a WM_PROTOCOLS client message with WM_DELETE_WINDOW. False when the window does not
+    // take part in that protocol.
+    bool requestClose(WindowId window) const;
+
+    // Reports every top-level window that becomes mapped from now on (see nextMappedWindow).
+    void watchMaps();
+    // Waits for the next top-level window to be mapped after watchMaps(); 0 on time-out.
+    WindowId nextMappedWindow(int timeoutMs);
+
+private:
+    std::uint32_t atom(const char *name) const;
+
+    xcb_connection_t *m_connection = nullptr;
+    WindowId m_root = 0;
+    QSize m_screenSize;
+};
+
+} // namespace zw::e2e
