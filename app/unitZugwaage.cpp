@@ -15,6 +15,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <functional>
+
 namespace zw {
 
 namespace {
@@ -24,6 +26,27 @@ const QString InfoText = QStringLiteral(
 const QString UpdateText = QStringLiteral(
     "Das automatisierte Update steht noch nicht zur Verf\u00fcgung. Besuchen Sie "
     "https://zugwaage.example.org, um die aktuelleste Version zu beziehen!");
+
+// Runs a handler whenever a watched widget is resized.
+class ResizeWatcher : public QObject
+{
+public:
+    ResizeWatcher(QObject *parent, std::function<void()> onResize)
+        : QObject(parent), m_onResize(std::move(onResize))
+    {
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Resize)
+            guarded([&] { m_onResize(); });
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> m_onResize;
+};
 
 // A widget that holds one control filling it.
 QWidget *pageHolding(const char *objectName, QWidget *control)
@@ -75,6 +98,16 @@ TfrmZugwaage::TfrmZugwaage(QWidget *parent)
     pgcRegisterkarten->addTab(tbsDiagramm, QStringLiteral("Diagramm"));
     pgcRegisterkarten->setCurrentWidget(tbsDaten);
     setCentralWidget(client);
+
+    // A page takes its size only after the window's resize event (and a page behind the
+    // other only when it comes to the front): the centre follows when it does.
+    auto *pageResizes = new ResizeWatcher(this, [this] { FormResize(); });
+    tbsDaten->installEventFilter(pageResizes);
+    tbsDiagramm->installEventFilter(pageResizes);
+
+    // The diagram's messages come right after its paint, through the shared message box.
+    connect(pbxDiagramm, &DiagramBox::messageRequested, this, &TfrmZugwaage::showMessage);
+    connect(pbxDiagramm, &DiagramBox::dataPageRequested, this, [this] { bringToFront(tbsDaten); });
 
     buildMenu();
 
@@ -247,6 +280,13 @@ void TfrmZugwaage::smnInfoClick()
 
 void TfrmZugwaage::FormResize()
 {
+    // Qt lays out only the page in front, and lays out the window's children after the
+    // window's own resize event. Both pages fill the same area and the paint box fills its
+    // page, so the paint box takes its size from the front page here, whichever page that is.
+    QWidget *front = pgcRegisterkarten->currentWidget();
+    if (front && front != tbsDiagramm)
+        tbsDiagramm->setGeometry(front->geometry());
+    pbxDiagramm->setGeometry(tbsDiagramm->rect());
     pbxDiagramm->placement().intMitteX = centreForWidth(pbxDiagramm->width());
 }
 

@@ -1,15 +1,32 @@
 #pragma once
 
+#include "DiagramLayout.h"
 #include "DiagramPlacement.h"
 
 #include <QColor>
+#include <QImage>
 #include <QWidget>
+
+#include <cstdint>
 
 namespace zw {
 
 class FactorTable;
 
-// The paint box pbxDiagramm: draws the diagram of the factor table.
+// The paint box pbxDiagramm: draws the diagram of the factor table at every paint.
+//
+// A paint reads the table afresh, renders the diagram into an image of the box's size that
+// starts from the page's background, and shows that image; shownImage() keeps it for the
+// export. Its messages are not shown inside the paint: they are queued and shown right
+// after it, in order (conversion failure, then zero balance followed by
+// dataPageRequested()), by emitting messageRequested() for each.
+//
+// Which paints show messages: a paint shows its messages when something happened since the
+// messages were last shown that can give a new outcome: the box was shown or resized, the
+// table changed, or the text colour was set. Paints without such news (the repaint that
+// the closing of a message box causes, paints while a message is open) draw but stay
+// silent. Paints that come faster than their messages can be shown are merged: the last
+// of them decides what is shown, once.
 class DiagramBox : public QWidget
 {
     Q_OBJECT
@@ -21,12 +38,48 @@ public:
     const DiagramPlacement &placement() const { return m_placement; }
 
     QColor textColour() const { return m_textColour; }
-    void setTextColour(const QColor &colour) { m_textColour = colour; }
+    // Takes effect at the next paint; the caller asks for it.
+    void setTextColour(const QColor &colour);
+
+    // The pixels that the last paint showed, as large as the box was then; null before the
+    // first paint.
+    const QImage &shownImage() const { return m_image; }
+
+signals:
+    // A message for the message box; the receiver returns once it has been closed.
+    void messageRequested(const QString &text);
+    // The page "Daten" is to come to the front (after the zero-balance message).
+    void dataPageRequested();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
+    struct Messages
+    {
+        bool conversionFailure = false;
+        bool zeroBalance = false;
+        bool any() const { return conversionFailure || zeroBalance; }
+    };
+
+    // The paint handler: renders the diagram into m_image and queues its messages.
+    void pbxDiagrammPaint();
+    void showQueuedMessages();
+    void noteNews() { ++m_news; }
+
     const FactorTable &m_table;
     DiagramPlacement m_placement;
     QColor m_textColour = Qt::black;
+    QImage m_image;
+    DiagramLayout m_layout;
+
+    std::uint64_t m_news = 1;      // counts the events that can change a paint's outcome
+    std::uint64_t m_newsShown = 0; // m_news when messages were last shown
+    Messages m_queued;
+    bool m_deliveryQueued = false;
+    bool m_showingMessages = false;
 };
 
 } // namespace zw
