@@ -48,28 +48,76 @@ private:
     const FactorTable &m_table;
 };
 
+// floor(num / den) for den > 0.
+std::int64_t floorDiv(std::int64_t num, std::int64_t den)
+{
+    const std::int64_t q = num / den;
+    return (num % den != 0 && num < 0) ? q - 1 : q;
+}
+
+// The pass over every factor row, for any rows with rowCount() and cell(col, row); the
+// factor table is read directly, without the virtual calls of FactorRows.
+template<typename Rows>
+TableScan scanAll(const Rows &rows)
+{
+    TableScan result;
+    result.rowCount = rows.rowCount();
+    for (int i = 1; i < result.rowCount; ++i) {
+        const std::string_view strengthText = rows.cell(StrengthColumn, i);
+        if (isBlankStrength(strengthText)) {
+            result.blank = true;
+            return result;
+        }
+        if (result.failedRow != 0)
+            continue; // the blank test still sees the rows after a conversion failure
+        const std::optional<int> strength = readStrength(strengthText);
+        if (!strength)
+            result.failedRow = i;
+        else
+            (isProDirection(rows.cell(DirectionColumn, i)) ? result.pro : result.contra) += *strength;
+    }
+    return result;
+}
+
 } // namespace
+
+TableScan scanRows(const FactorRows &rows)
+{
+    return scanAll(rows);
+}
+
+TableScan scanTable(const FactorTable &table)
+{
+    return scanAll(table);
+}
+
+void DiagramLayout::build(const FactorRows &rows, const DiagramPlacement &placement, const PaintBand &band)
+{
+    build(rows, scanRows(rows), placement, band);
+}
 
 void DiagramLayout::build(const FactorTable &table, const DiagramPlacement &placement,
                           const PaintBand &band)
 {
-    const TableRows rows(table); // views the table, so the steps stay valid after the call
-    build(rows, placement, band);
+    build(table, scanTable(table), placement, band);
 }
 
-void DiagramLayout::build(const FactorRows &rows, const DiagramPlacement &placement,
-                          const PaintBand &band)
+void DiagramLayout::build(const FactorTable &table, const TableScan &scan,
+                          const DiagramPlacement &placement, const PaintBand &band)
+{
+    const TableRows rows(table); // views the table, so the steps stay valid after the call
+    build(rows, scan, placement, band);
+}
+
+void DiagramLayout::build(const FactorRows &rows, const TableScan &scan,
+                          const DiagramPlacement &placement, const PaintBand &band)
 {
     m_steps.clear();
     m_label.clear();
-    m_balance = 0;
+    if (scan.blank)
+        return;
 
-    const std::int64_t n = rows.rowCount();
-    for (int i = 1; i < n; ++i) {
-        if (isBlankStrength(rows.cell(StrengthColumn, i)))
-            return;
-    }
-
+    const std::int64_t n = scan.rowCount;
     const std::int64_t M = placement.intMitteX;
     const std::int64_t O = placement.intObenY;
 
@@ -99,46 +147,41 @@ void DiagramLayout::build(const FactorRows &rows, const DiagramPlacement &placem
     text(M - 30, O - 20, "Pro", HeadingStyle);
     text(M + 10, O - 20, "Contra", HeadingStyle);
 
-    // Factor rows whose items reach the band: row i covers the pixel rows from O + 20i
-    // up to (exclusive) O + 20i + reach.
+    // The rows drawn: those before a conversion failure whose items reach the band. Row i
+    // covers the pixel rows O + 20i up to (exclusive) O + 20i + reach.
     const std::int64_t reach = std::max<std::int64_t>(BarHeight, TextOffset + band.textHeight);
-    auto reachesBand = [&](std::int64_t top) { return top < band.bottom && top + reach > band.top; };
-
-    std::int64_t P = 0;
-    std::int64_t C = 0;
-    for (int i = 1; i < n; ++i) {
-        const std::optional<int> strength = readStrength(rows.cell(StrengthColumn, i));
-        if (!strength) {
-            mark(DrawStep::Kind::ConversionFailure);
-            break;
-        }
+    const std::int64_t drawnEnd = scan.failedRow != 0 ? scan.failedRow : n;
+    const std::int64_t first = std::max<std::int64_t>(1, floorDiv(std::int64_t(band.top) - reach - O, 20) + 1);
+    const std::int64_t last = std::min<std::int64_t>(drawnEnd - 1, floorDiv(std::int64_t(band.bottom) - 1 - O, 20));
+    for (std::int64_t i = first; i <= last; ++i) {
+        const int row = int(i);
+        const std::optional<int> strength = readStrength(rows.cell(StrengthColumn, row));
+        if (!strength)
+            continue; // cannot happen with a scan of these rows
         const std::int64_t s = *strength;
-        const std::int64_t y = O + 20 * std::int64_t(i);
-        const bool pro = isProDirection(rows.cell(DirectionColumn, i));
-        (pro ? P : C) += s;
-        if (!reachesBand(y))
-            continue;
-        if (pro) {
+        const std::int64_t y = O + 20 * i;
+        if (isProDirection(rows.cell(DirectionColumn, row))) {
             const std::int64_t outer = M - 10 - 50 * s;
             shape(DrawStep::Kind::BoxOutline, point(M - 10, y), point(outer, y + 18));
             shape(DrawStep::Kind::ArrowHead, point(outer, y), point(outer, y + 17),
                   point(outer - 20, y + 9));
-            text(M - 8 - 50 * s, y + TextOffset, rows.cell(DescriptionColumn, i), PlainStyle);
+            text(M - 8 - 50 * s, y + TextOffset, rows.cell(DescriptionColumn, row), PlainStyle);
         } else {
             const std::int64_t outer = M + 9 + 50 * s;
             shape(DrawStep::Kind::BoxOutline, point(M + 10, y), point(M + 10 + 50 * s, y + 18));
             shape(DrawStep::Kind::ArrowHead, point(outer, y), point(outer, y + 17),
                   point(outer + 20, y + 9));
-            text(M + 12, y + TextOffset, rows.cell(DescriptionColumn, i), PlainStyle);
+            text(M + 12, y + TextOffset, rows.cell(DescriptionColumn, row), PlainStyle);
         }
     }
+    if (scan.failedRow != 0)
+        mark(DrawStep::Kind::ConversionFailure);
 
     const std::int64_t foot = O + 20 * n; // the full row count, however far the rows got
     shape(DrawStep::Kind::Line, point(M - 320, foot + 5), point(M + 320, foot + 5));
     shape(DrawStep::Kind::Line, point(M, O), point(M, foot + 25));
 
-    const std::int64_t d = C - P;
-    m_balance = d;
+    const std::int64_t d = scan.contra - scan.pro;
     if (d == 0) {
         mark(DrawStep::Kind::ZeroBalance);
         return;

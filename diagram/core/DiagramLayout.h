@@ -66,21 +66,35 @@ struct PaintBand
     int textHeight = 0;
 };
 
+// What the whole table gives a paint, from one pass over every factor row: the blank test
+// and the sums of the rows before the first strength that is no number.
+struct TableScan
+{
+    int rowCount = 0;        // n, header row included
+    bool blank = false;      // some factor row fails the blank test: nothing is drawn
+    int failedRow = 0;       // the first factor row whose strength is no number; 0 when none
+    std::int64_t pro = 0;    // P: the strengths of the pro rows before failedRow
+    std::int64_t contra = 0; // C: the same for the contra rows
+};
+
+TableScan scanRows(const FactorRows &rows);
+TableScan scanTable(const FactorTable &table);
+
 // The diagram of a factor table as ordered drawing steps.
 //
-// build() reads every factor row of the table afresh: the blank test and the sums see all of
-// them, but only rows that reach the band get steps, so the steps of a paint are bounded by
-// the paint box's height however long the table is. When a factor row fails the blank test
-// there are no steps at all. Otherwise: the title and headings, the rows (up to a conversion
-// failure, which is marked where it falls), the axis and centre line, then either the
-// zero-balance mark or the balance box, arrow head and label.
+// The scan of the table gives the blank test, where a conversion failure falls and the sums;
+// build() then reads only the factor rows that reach the band, so the steps of a paint, and
+// the work of building them, are bounded by the paint box's height however long the table
+// is. When a factor row fails the blank test there are no steps at all. Otherwise: the title
+// and headings, the rows up to a conversion failure (marked after them), the axis and centre
+// line, then either the zero-balance mark or the balance box, arrow head and label.
 //
 // Coordinates are computed without overflow and limited to +-2^28, far outside any paint box,
 // so the steps of a table of any length stay valid QPoints.
 //
-// The texts of the steps view the table's cells and the layout's own storage: they are valid
+// The texts of the steps view the rows' cells and the layout's own storage: they are valid
 // until the table changes or the layout is built again. The layout is neither copied nor
-// moved, so those views stay put.
+// moved, so those views stay put; rows that die with the call are refused.
 class DiagramLayout
 {
 public:
@@ -88,21 +102,25 @@ public:
     DiagramLayout(const DiagramLayout &) = delete;
     DiagramLayout &operator=(const DiagramLayout &) = delete;
 
-    void build(const FactorRows &rows, const DiagramPlacement &placement,
+    // The scan must be of the rows as they are now.
+    void build(const FactorRows &rows, const TableScan &scan, const DiagramPlacement &placement,
                const PaintBand &band = PaintBand());
+    void build(const FactorTable &table, const TableScan &scan, const DiagramPlacement &placement,
+               const PaintBand &band = PaintBand());
+    // Scans the rows first.
+    void build(const FactorRows &rows, const DiagramPlacement &placement, const PaintBand &band = PaintBand());
     void build(const FactorTable &table, const DiagramPlacement &placement,
                const PaintBand &band = PaintBand());
-    // The steps view the rows' texts: rows that die with the call are refused.
+
+    void build(const FactorRows &&, const TableScan &, const DiagramPlacement &,
+               const PaintBand & = PaintBand()) = delete;
     void build(const FactorRows &&, const DiagramPlacement &, const PaintBand & = PaintBand()) = delete;
 
     const std::vector<DrawStep> &steps() const { return m_steps; }
-    // The balance C - P of the rows summed; 0 when there are no steps.
-    std::int64_t balance() const { return m_balance; }
 
 private:
     std::vector<DrawStep> m_steps;
     std::string m_label;
-    std::int64_t m_balance = 0;
 };
 
 } // namespace zw

@@ -17,12 +17,18 @@ DiagramBox::DiagramBox(const FactorTable &table, QWidget *parent) : QWidget(pare
     // Every paint covers the whole box with its image.
     setAttribute(Qt::WA_OpaquePaintEvent);
 
-    const auto news = [this] { noteNews(); };
-    connect(&table, &FactorTable::cellChanged, this, news);
-    connect(&table, &FactorTable::rowsExchanged, this, news);
-    connect(&table, &FactorTable::rowsAppended, this, news);
-    connect(&table, &FactorTable::rowsRemoved, this, news);
-    connect(&table, &FactorTable::updateFinished, this, news);
+    const auto changed = [this] { tableChanged(); };
+    connect(&table, &FactorTable::cellChanged, this, changed);
+    connect(&table, &FactorTable::rowsExchanged, this, changed);
+    connect(&table, &FactorTable::rowsAppended, this, changed);
+    connect(&table, &FactorTable::rowsRemoved, this, changed);
+    connect(&table, &FactorTable::updateFinished, this, changed);
+}
+
+void DiagramBox::tableChanged()
+{
+    m_scanValid = false;
+    noteNews();
 }
 
 void DiagramBox::setTextColour(const QColor &colour)
@@ -70,7 +76,12 @@ void DiagramBox::pbxDiagrammPaint()
     band.top = 0;
     band.bottom = m_image.height();
     band.textHeight = diagramPainter.textHeight(TextStyle{});
-    m_layout.build(m_table, m_placement, band);
+    const bool updating = m_table.isUpdating();
+    if (!m_scanValid || updating) {
+        m_scan = scanTable(m_table);
+        m_scanValid = !updating;
+    }
+    m_layout.build(m_table, m_scan, m_placement, band);
     diagramPainter.paint(painter, m_layout.steps());
     painter.end();
 

@@ -15,9 +15,12 @@ class FactorTable;
 
 // The paint box pbxDiagramm: draws the diagram of the factor table at every paint.
 //
-// A paint reads the table afresh, renders the diagram into an image of the box's size that
+// A paint lays out the table, renders the diagram into an image of the box's size that
 // starts from the page's background, and shows that image; shownImage() keeps it for the
-// export. Its messages are not shown inside the paint: they are queued and shown right
+// export. The pass over every factor row (blank test, sums, where a conversion fails) is
+// kept until the table sends a change, so a paint of an unchanged table reads only the rows
+// it draws; while the table holds back its notifications (inside its repaint bracket) every
+// paint scans afresh. Its messages are not shown inside the paint: they are queued and shown right
 // after it, in order (conversion failure, then zero balance followed by
 // dataPageRequested()), by emitting messageRequested() for each.
 //
@@ -68,12 +71,15 @@ private:
     void pbxDiagrammPaint();
     void showQueuedMessages();
     void noteNews() { ++m_news; }
+    void tableChanged();
 
     const FactorTable &m_table;
     DiagramPlacement m_placement;
     QColor m_textColour = Qt::black;
     QImage m_image;
     DiagramLayout m_layout;
+    TableScan m_scan;
+    bool m_scanValid = false;
 
     std::uint64_t m_news = 1;      // counts the events that can change a paint's outcome
     std::uint64_t m_newsShown = 0; // m_news when messages were last shown

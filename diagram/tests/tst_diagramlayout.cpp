@@ -31,6 +31,23 @@ private:
     std::string_view m_strength;
 };
 
+// Counts the cells read through it.
+class CountingRows : public FactorRows
+{
+public:
+    explicit CountingRows(const FactorRows &rows) : m_rows(rows) { }
+    int rowCount() const override { return m_rows.rowCount(); }
+    std::string_view cell(int col, int row) const override
+    {
+        ++reads;
+        return m_rows.cell(col, row);
+    }
+    mutable int reads = 0;
+
+private:
+    const FactorRows &m_rows;
+};
+
 QString point(QPoint p)
 {
     return QStringLiteral("(%1,%2)").arg(p.x()).arg(p.y());
@@ -189,26 +206,33 @@ private slots:
         QCOMPARE(describe(fromTable), describe(fromRows));
     }
 
-    void shouldGiveStepsOnlyToRowsInTheBandButSumThemAll()
+    void shouldGiveStepsOnlyToRowsInTheBandButScanThemAll()
     {
         // 99,999 factor rows: odd rows pro 3, even rows contra 4.
         QStringList rows;
         for (int i = 1; i < 100000; ++i)
             rows << (i % 2 ? QStringLiteral("P%1|pro|3").arg(i) : QStringLiteral("C%1|contra|4").arg(i));
         const ListedRows table(rows);
+        const TableScan scan = scanRows(table);
+        QCOMPARE(scan.rowCount, 100000);
+        QVERIFY(!scan.blank);
+        QCOMPARE(scan.failedRow, 0);
+        QCOMPARE(scan.pro, 3 * 50000);
+        QCOMPARE(scan.contra, 4 * 49999);
 
         PaintBand band;
         band.top = 0;
         band.bottom = 430;
         band.textHeight = 14;
+        const CountingRows counted(table);
         DiagramLayout layout;
-        layout.build(table, DiagramPlacement{}, band);
+        layout.build(counted, scan, DiagramPlacement{}, band);
+        QVERIFY2(counted.reads < 100, qPrintable(QString::number(counted.reads)));
         // Rows 1 to 17 start above row 430; row 18 starts at 440.
         const QStringList texts = describeKind(layout, DrawStep::Kind::Text);
         QCOMPARE(texts.size(), 3 + 17 + 1);
         QCOMPARE(texts[3], QString("text 9 (182,102) P1"));
         QCOMPARE(texts[19], QString("text 9 (182,422) P17"));
-        QCOMPARE(layout.balance(), 49996);
         QCOMPARE(texts.last(), QString("text 9 (342,2000092) contra (49996)"));
         QCOMPARE(describeKind(layout, DrawStep::Kind::Line),
                  (QStringList{"line (20,2000085) (660,2000085)", "line (340,80) (340,2000105)"}));
@@ -216,17 +240,29 @@ private slots:
         // A band further down: a row counts from its bar's top to the bottom of its text.
         band.top = 300;
         band.textHeight = 30; // reaches 32 rows below the bar's top
-        layout.build(table, DiagramPlacement{}, band);
+        layout.build(table, scan, DiagramPlacement{}, band);
         const QStringList lower = describeKind(layout, DrawStep::Kind::Text);
         QCOMPARE(lower.size(), 3 + 8 + 1);
         QCOMPARE(lower[3], QString("text 9 (352,282) C10"));
 
-        // A conversion failure far below the band still counts, and ends the sums there.
+        // A conversion failure far below the band counts, and ends the sums there.
         rows[99997] = QStringLiteral("C99998|contra|vier");
         const ListedRows withFailure(rows);
-        layout.build(withFailure, DiagramPlacement{}, band);
-        QVERIFY(describe(layout).contains("conversion failure"));
-        QCOMPARE(layout.balance(), 49995);
+        const TableScan failed = scanRows(withFailure);
+        QCOMPARE(failed.failedRow, 99998);
+        QCOMPARE(failed.pro, 3 * 49999);
+        QCOMPARE(failed.contra, 4 * 49998);
+        layout.build(withFailure, failed, DiagramPlacement{}, band);
+        const QStringList steps = describe(layout);
+        QCOMPARE(steps.indexOf("conversion failure"), 3 + 3 * 8);
+        QCOMPARE(steps.last(), QString("text 9 (342,2000092) contra (49995)"));
+
+        // So does a blank strength far below, even after the failure.
+        rows[99998] = QStringLiteral("P99999|pro| ");
+        const ListedRows withBlank(rows);
+        QVERIFY(scanRows(withBlank).blank);
+        layout.build(withBlank, DiagramPlacement{}, band);
+        QVERIFY(layout.steps().empty());
     }
 
     void shouldStaySoundBeyondThirtyTwoBits()
@@ -238,7 +274,7 @@ private slots:
         band.bottom = 430;
         DiagramLayout layout;
         layout.build(rows, DiagramPlacement{}, band);
-        QCOMPARE(layout.balance(), 240000000);
+        QCOMPARE(scanRows(rows).contra, 240000000);
         const DrawStep &label = layout.steps().back();
         QCOMPARE(QString::fromUtf8(label.text.data(), qsizetype(label.text.size())),
                  QString("contra (240000000)"));
