@@ -10,6 +10,8 @@
 #include <QTabWidget>
 #include <QTest>
 
+#include <optional>
+
 using namespace zw;
 using zw::test::ScopedScriptedDialogs;
 
@@ -211,6 +213,51 @@ private slots:
         QTest::qWait(100);
         QCOMPARE(w.dialogs->messages(), QStringList{conversionFailureMessage()});
         QCOMPARE(w.frontPage(), QString("tbsDiagramm"));
+    }
+
+    void shouldDrawTheTableAsItIsAfterAnyChange_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("a strength") << "strength";
+        QTest::newRow("a direction") << "direction";
+        QTest::newRow("a strength inside the repaint bracket") << "bracket";
+        QTest::newRow("rows exchanged") << "exchange";
+        QTest::newRow("rows appended") << "append";
+        QTest::newRow("all cleared") << "clear";
+    }
+    void shouldDrawTheTableAsItIsAfterAnyChange()
+    {
+        QFETCH(QString, change);
+        Window w;
+        w.fill({"A|pro|3", "B|contra|5", "C|pro|1", "D|contra|x"});
+        w.run("smnZeichnen");
+        QTRY_VERIFY(!w.box->shownImage().isNull());
+        const QImage before = w.box->shownImage();
+
+        FactorTable &table = w.window.table();
+        std::optional<FactorTable::UpdateBracket> bracket;
+        if (change == "strength")
+            table.setCellText(StrengthColumn, 2, QStringLiteral("1"));
+        else if (change == "direction")
+            table.setCellText(DirectionColumn, 1, QStringLiteral("contra"));
+        else if (change == "bracket") {
+            bracket.emplace(table);
+            table.setCellText(StrengthColumn, 1, QStringLiteral("6"));
+        } else if (change == "exchange")
+            table.exchangeRows(1, 4);
+        else if (change == "append")
+            table.ensureRowCount(7);
+        else if (change == "clear")
+            table.clearAll();
+        w.box->repaint();
+
+        // The same table drawn by a box that has never painted before.
+        DiagramBox fresh(table);
+        fresh.resize(w.box->size());
+        fresh.placement() = w.box->placement();
+        fresh.grab();
+        QCOMPARE(w.box->shownImage(), fresh.shownImage());
+        QVERIFY(w.box->shownImage() != before);
     }
 
     void shouldShowThePageBackgroundWhereNothingIsDrawn()
