@@ -17,19 +17,21 @@ class FactorTable;
 //
 // A paint lays out the table, renders the diagram into an image of the box's size that
 // starts from the page's background, and shows that image; shownImage() keeps it for the
-// export. The pass over every factor row (blank test, sums, where a conversion fails) is
-// kept until the table sends a change, so a paint of an unchanged table reads only the rows
-// it draws; while the table holds back its notifications (inside its repaint bracket) every
-// paint scans afresh. Its messages are not shown inside the paint: they are queued and shown right
-// after it, in order (conversion failure, then zero balance followed by
-// dataPageRequested()), by emitting messageRequested() for each.
+// export. The pass over every factor row (blank test, sums, where a conversion fails) is kept
+// until the table reports a change, so a paint of an unchanged table reads only the rows it
+// draws; inside the table's repaint bracket, which holds back those reports, every paint
+// makes the pass afresh.
+//
+// Messages are never shown inside the paint: they are queued and shown right after it, in
+// order, by emitting messageRequested() for each: the conversion failure, then the zero
+// balance followed by dataPageRequested().
 //
 // Which paints show messages: a paint shows its messages when something happened since the
 // messages were last shown that can give a new outcome: the box was shown or resized, the
-// table changed, or the text colour was set. Paints without such news (the repaint that
-// the closing of a message box causes, paints while a message is open) draw but stay
-// silent. Paints that come faster than their messages can be shown are merged: the last
-// of them decides what is shown, once.
+// table changed, or the text colour was set. Paints without such news (the repaint that the
+// closing of a message box causes, paints while a message is open) draw but stay silent.
+// Paints that come faster than their messages can be shown are merged: the last of them
+// decides what is shown, once.
 class DiagramBox : public QWidget
 {
     Q_OBJECT
