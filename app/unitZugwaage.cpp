@@ -70,6 +70,12 @@ TfrmZugwaage::TfrmZugwaage(QWidget *parent)
     pgcRegisterkarten->setCurrentWidget(tbsDaten);
     setCentralWidget(m_clientArea);
 
+    // The diagram's messages come right after its paint, through the shared message box.
+    connect(pbxDiagramm, &DiagramBox::messageRequested, this,
+            [this](const QString &text) { guarded([&] { showMessage(text); }); });
+    connect(pbxDiagramm, &DiagramBox::dataPageRequested, this,
+            [this] { guarded([&] { bringToFront(tbsDaten); }); });
+
     buildMenu();
 
     resizeToClientSize();
@@ -292,6 +298,7 @@ void TfrmZugwaage::smnInfoClick()
 
 void TfrmZugwaage::FormResize()
 {
+    // followClientArea() has already given the paint box its new size, on a hidden page too.
     pbxDiagramm->placement().intMitteX = centreForWidth(pbxDiagramm->width());
 }
 

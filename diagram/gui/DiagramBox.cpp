@@ -1,12 +1,131 @@
 #include "DiagramBox.h"
 
+#include "CatchPoint.h"
+#include "DiagramPainter.h"
 #include "FactorTable.h"
+
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QScopeGuard>
 
 namespace zw {
 
 DiagramBox::DiagramBox(const FactorTable &table, QWidget *parent) : QWidget(parent), m_table(table)
 {
     setObjectName(QStringLiteral("pbxDiagramm"));
+    // Every paint covers the whole box with its image.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+
+    const auto changed = [this] { tableChanged(); };
+    connect(&table, &FactorTable::cellChanged, this, changed);
+    connect(&table, &FactorTable::rowsExchanged, this, changed);
+    connect(&table, &FactorTable::rowsAppended, this, changed);
+    connect(&table, &FactorTable::rowsRemoved, this, changed);
+    connect(&table, &FactorTable::updateFinished, this, changed);
+}
+
+void DiagramBox::tableChanged()
+{
+    m_scanValid = false;
+    noteNews();
+}
+
+void DiagramBox::setTextColour(const QColor &colour)
+{
+    m_textColour = colour;
+    noteNews();
+}
+
+void DiagramBox::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    noteNews();
+}
+
+void DiagramBox::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    noteNews();
+}
+
+void DiagramBox::paintEvent(QPaintEvent *event)
+{
+    guarded([&] {
+        pbxDiagrammPaint();
+        QPainter painter(this);
+        const QRect area = event->rect();
+        painter.drawImage(area, m_image, area);
+    });
+}
+
+void DiagramBox::pbxDiagrammPaint()
+{
+    if (m_image.size() != size())
+        m_image = QImage(size(), QImage::Format_RGB32);
+    if (m_image.isNull())
+        return;
+
+    // Pixels that no step touches show the page beneath.
+    const QWidget *page = parentWidget() ? parentWidget() : this;
+    QPainter painter(&m_image);
+    painter.fillRect(m_image.rect(), page->palette().brush(page->backgroundRole()));
+
+    const DiagramPainter diagramPainter(font(), logicalDpiY(), m_textColour);
+    PaintBand band;
+    band.top = 0;
+    band.bottom = m_image.height();
+    band.textHeight = diagramPainter.textHeight(TextStyle{});
+    const bool updating = m_table.isUpdating();
+    if (!m_scanValid || updating) {
+        m_scan = scanTable(m_table);
+        m_scanValid = !updating;
+    }
+    m_layout.build(m_table, m_scan, m_placement, band);
+    diagramPainter.paint(painter, m_layout.steps());
+    painter.end();
+
+    Messages messages;
+    for (const DrawStep &step : m_layout.steps()) {
+        if (step.kind == DrawStep::Kind::ConversionFailure)
+            messages.conversionFailure = true;
+        else if (step.kind == DrawStep::Kind::ZeroBalance)
+            messages.zeroBalance = true;
+    }
+
+    if (m_showingMessages || m_news == m_newsShown)
+        return; // nothing new since the messages were shown
+    m_queued = messages;
+    if (m_queued.any() && !m_deliveryQueued) {
+        m_deliveryQueued = true;
+        QMetaObject::invokeMethod(this, &DiagramBox::showQueuedMessages, Qt::QueuedConnection);
+    }
+}
+
+void DiagramBox::showQueuedMessages()
+{
+    guarded([&] {
+        m_deliveryQueued = false;
+        const Messages messages = std::exchange(m_queued, Messages());
+        if (!messages.any())
+            return;
+
+        QPointer<DiagramBox> self(this);
+        m_showingMessages = true;
+        const auto done = qScopeGuard([&] {
+            if (!self)
+                return;
+            m_showingMessages = false;
+            m_newsShown = m_news; // what happened while a message was open is answered too
+        });
+        if (messages.conversionFailure)
+            emit messageRequested(conversionFailureMessage());
+        if (messages.zeroBalance && self) {
+            emit messageRequested(zeroBalanceMessage());
+            if (self)
+                emit dataPageRequested();
+        }
+    });
 }
 
 } // namespace zw

@@ -1,16 +1,37 @@
 #pragma once
 
+#include "DiagramLayout.h"
 #include "DiagramPlacement.h"
 
 #include <QColor>
 #include <QImage>
 #include <QWidget>
 
+#include <cstdint>
+
 namespace zw {
 
 class FactorTable;
 
-// The paint box pbxDiagramm: draws the diagram of the factor table.
+// The paint box pbxDiagramm: draws the diagram of the factor table at every paint.
+//
+// A paint lays out the table, renders the diagram into an image of the box's size that
+// starts from the page's background, and shows that image; shownImage() keeps it for the
+// export. The pass over every factor row (blank test, sums, where a conversion fails) is kept
+// until the table reports a change, so a paint of an unchanged table reads only the rows it
+// draws; inside the table's repaint bracket, which holds back those reports, every paint
+// makes the pass afresh.
+//
+// Messages are never shown inside the paint: they are queued and shown right after it, in
+// order, by emitting messageRequested() for each: the conversion failure, then the zero
+// balance followed by dataPageRequested().
+//
+// Which paints show messages: a paint shows its messages when something happened since the
+// messages were last shown that can give a new outcome: the box was shown or resized, the
+// table changed, or the text colour was set. Paints without such news (the repaint that the
+// closing of a message box causes, paints while a message is open) draw but stay silent.
+// Paints that come faster than their messages can be shown are merged: the last of them
+// decides what is shown, once.
 class DiagramBox : public QWidget
 {
     Q_OBJECT
@@ -22,16 +43,51 @@ public:
     const DiagramPlacement &placement() const { return m_placement; }
 
     QColor textColour() const { return m_textColour; }
-    void setTextColour(const QColor &colour) { m_textColour = colour; }
+    // Takes effect at the next paint; the caller asks for it.
+    void setTextColour(const QColor &colour);
 
-    // The pixels of the last paint as shown; null before the first paint.
-    const QImage &shownImage() const { return m_shownImage; }
+    // The pixels that the last paint showed, as large as the box was then; null before the
+    // first paint.
+    const QImage &shownImage() const { return m_image; }
+
+signals:
+    // A message for the message box; the receiver returns once it has been closed.
+    void messageRequested(const QString &text);
+    // The page "Daten" is to come to the front (after the zero-balance message).
+    void dataPageRequested();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
+    struct Messages
+    {
+        bool conversionFailure = false;
+        bool zeroBalance = false;
+        bool any() const { return conversionFailure || zeroBalance; }
+    };
+
+    // The paint handler: renders the diagram into m_image and queues its messages.
+    void pbxDiagrammPaint();
+    void showQueuedMessages();
+    void noteNews() { ++m_news; }
+    void tableChanged();
+
     const FactorTable &m_table;
     DiagramPlacement m_placement;
     QColor m_textColour = Qt::black;
-    QImage m_shownImage;
+    QImage m_image;
+    DiagramLayout m_layout;
+    TableScan m_scan;
+    bool m_scanValid = false;
+
+    std::uint64_t m_news = 1;      // counts the events that can change a paint's outcome
+    std::uint64_t m_newsShown = 0; // m_news when messages were last shown
+    Messages m_queued;
+    bool m_deliveryQueued = false;
+    bool m_showingMessages = false;
 };
 
 } // namespace zw

@@ -1,0 +1,114 @@
+// Paint time of pbxDiagramm at 704 x 430 for tables of 10, 1,000 and 100,000 factor rows.
+//
+// Each figure is the median of many synchronous repaints (layout, drawing into the box's
+// image, showing it). "repaint" paints an unchanged table, as a window being dragged larger
+// does; "after an edit" changes a cell before each paint, so the paint also makes its pass
+// over every row. The floor is the same box over a table whose blank test fails: it fills
+// and shows the image and draws nothing.
+// Targets: 100,000 rows under 16 ms, and at most 3 times the 1,000-row time.
+
+#include "DiagramBox.h"
+#include "DiagramLayout.h"
+#include "FactorTable.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <vector>
+
+using namespace zw;
+
+namespace {
+
+std::unique_ptr<FactorTable> tableOf(int factorRows, bool complete)
+{
+    auto table = std::make_unique<FactorTable>();
+    table->ensureRowCount(factorRows + 1);
+    for (int i = 1; i <= factorRows; ++i) {
+        const bool pro = i % 2 == 1;
+        table->setCellText(DescriptionColumn, i, QStringLiteral("Faktor Nummer %1").arg(i));
+        table->setCellText(DirectionColumn, i, pro ? QStringLiteral("pro") : QStringLiteral("contra"));
+        table->setCellText(StrengthColumn, i, pro ? QStringLiteral("3") : QStringLiteral("4"));
+    }
+    if (!complete)
+        table->setCellText(StrengthColumn, factorRows, QString());
+    return table;
+}
+
+// Median milliseconds of body(), run `repeats` times after `before()` each time.
+double medianMilliseconds(int repeats, const std::function<void()> &before, const std::function<void()> &body)
+{
+    std::vector<double> times;
+    times.reserve(std::size_t(repeats));
+    QElapsedTimer timer;
+    for (int i = 0; i < repeats; ++i) {
+        before();
+        timer.start();
+        body();
+        times.push_back(double(timer.nsecsElapsed()) / 1e6);
+    }
+    std::nth_element(times.begin(), times.begin() + repeats / 2, times.end());
+    return times[std::size_t(repeats / 2)];
+}
+
+struct Figures
+{
+    double repaint = 0;
+    double afterEdit = 0;
+    double scan = 0;
+};
+
+Figures measure(FactorTable &table, int repeats)
+{
+    DiagramBox box(table);
+    box.resize(704, 430);
+    box.show();
+    QApplication::processEvents();
+    box.repaint(); // warm-up: fonts, image buffer
+
+    Figures f;
+    const auto nothing = [] {};
+    const auto paint = [&] { box.repaint(); };
+    f.repaint = medianMilliseconds(repeats, nothing, paint);
+    int edits = 0;
+    f.afterEdit = medianMilliseconds(
+        repeats, [&] { table.setCellText(DescriptionColumn, 1, QString::number(++edits)); }, paint);
+    f.scan = medianMilliseconds(repeats, nothing, [&] { (void)scanTable(table); });
+    return f;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+
+    const auto floorTable = tableOf(10, false);
+    const double floor = measure(*floorTable, 301).repaint;
+    std::printf("floor (nothing drawn): %.3f ms per paint\n", floor);
+
+    Figures at1000;
+    Figures at100000;
+    for (const int rows : {10, 1000, 100000}) {
+        const auto table = tableOf(rows, true);
+        const Figures f = measure(*table, rows >= 100000 ? 101 : 301);
+        std::printf("%6d rows: repaint %6.3f ms = %5.2f x floor; after an edit %6.3f ms = %5.2f x floor"
+                    " (pass over every row %.3f ms)\n",
+                    rows, f.repaint, f.repaint / floor, f.afterEdit, f.afterEdit / floor, f.scan);
+        if (rows == 1000)
+            at1000 = f;
+        if (rows == 100000)
+            at100000 = f;
+    }
+    std::printf("100,000 / 1,000 rows: repaint %.2f, after an edit %.2f (target at most 3)\n",
+                at100000.repaint / at1000.repaint, at100000.afterEdit / at1000.afterEdit);
+    std::printf("100,000 rows: repaint %.3f ms, after an edit %.3f ms (target under 16 ms)\n",
+                at100000.repaint, at100000.afterEdit);
+    return 0;
+}

@@ -1,0 +1,200 @@
+#include "DiagramLayout.h"
+
+#include "FactorReading.h"
+#include "FactorTable.h"
+
+#include <algorithm>
+
+namespace zw {
+
+QString conversionFailureMessage()
+{
+    return QStringLiteral("Fehler! Der Wirkungsgrad muss mit einer Zahl zwischen 1 und 6 angegeben sein!");
+}
+
+QString zeroBalanceMessage()
+{
+    return QStringLiteral(
+        "Bitte f\u00fcllen Sie die Daten zun\u00e4chst korrekt und vollst\u00e4ndig aus!");
+}
+
+namespace {
+
+constexpr std::int64_t CoordinateLimit = std::int64_t(1) << 28;
+
+QPoint point(std::int64_t x, std::int64_t y)
+{
+    return QPoint(int(std::clamp(x, -CoordinateLimit, CoordinateLimit)),
+                  int(std::clamp(y, -CoordinateLimit, CoordinateLimit)));
+}
+
+constexpr TextStyle TitleStyle{12, true, true};
+constexpr TextStyle HeadingStyle{10, true, false};
+constexpr TextStyle PlainStyle{9, false, false};
+
+// Pixel rows of a factor row below its top: the bar and arrow are 18 high, the description
+// starts 2 rows down.
+constexpr std::int64_t BarHeight = 18;
+constexpr std::int64_t TextOffset = 2;
+
+class TableRows : public FactorRows
+{
+public:
+    explicit TableRows(const FactorTable &table) : m_table(table) { }
+    int rowCount() const override { return m_table.rowCount(); }
+    std::string_view cell(int col, int row) const override { return m_table.cell(col, row); }
+
+private:
+    const FactorTable &m_table;
+};
+
+// floor(num / den) for den > 0.
+std::int64_t floorDiv(std::int64_t num, std::int64_t den)
+{
+    const std::int64_t q = num / den;
+    return (num % den != 0 && num < 0) ? q - 1 : q;
+}
+
+// The pass over every factor row, for any rows with rowCount() and cell(col, row); the
+// factor table is read directly, without the virtual calls of FactorRows.
+template<typename Rows>
+TableScan scanAll(const Rows &rows)
+{
+    TableScan result;
+    result.rowCount = rows.rowCount();
+    for (int i = 1; i < result.rowCount; ++i) {
+        const std::string_view strengthText = rows.cell(StrengthColumn, i);
+        if (isBlankStrength(strengthText)) {
+            result.blank = true;
+            return result;
+        }
+        if (result.failedRow != 0)
+            continue; // the blank test still sees the rows after a conversion failure
+        const std::optional<int> strength = readStrength(strengthText);
+        if (!strength)
+            result.failedRow = i;
+        else
+            (isProDirection(rows.cell(DirectionColumn, i)) ? result.pro : result.contra) += *strength;
+    }
+    return result;
+}
+
+} // namespace
+
+TableScan scanRows(const FactorRows &rows)
+{
+    return scanAll(rows);
+}
+
+TableScan scanTable(const FactorTable &table)
+{
+    return scanAll(table);
+}
+
+void DiagramLayout::build(const FactorRows &rows, const DiagramPlacement &placement, const PaintBand &band)
+{
+    build(rows, scanRows(rows), placement, band);
+}
+
+void DiagramLayout::build(const FactorTable &table, const DiagramPlacement &placement,
+                          const PaintBand &band)
+{
+    build(table, scanTable(table), placement, band);
+}
+
+void DiagramLayout::build(const FactorTable &table, const TableScan &scan,
+                          const DiagramPlacement &placement, const PaintBand &band)
+{
+    const TableRows rows(table); // views the table, so the steps stay valid after the call
+    build(rows, scan, placement, band);
+}
+
+void DiagramLayout::build(const FactorRows &rows, const TableScan &scan,
+                          const DiagramPlacement &placement, const PaintBand &band)
+{
+    m_steps.clear();
+    m_label.clear();
+    if (scan.blank)
+        return;
+
+    const std::int64_t n = scan.rowCount;
+    const std::int64_t M = placement.intMitteX;
+    const std::int64_t O = placement.intObenY;
+
+    auto text = [this](std::int64_t x, std::int64_t y, std::string_view s, TextStyle style) {
+        DrawStep step;
+        step.kind = DrawStep::Kind::Text;
+        step.a = point(x, y);
+        step.text = s;
+        step.style = style;
+        m_steps.push_back(step);
+    };
+    auto shape = [this](DrawStep::Kind kind, QPoint a, QPoint b, QPoint c = QPoint()) {
+        DrawStep step;
+        step.kind = kind;
+        step.a = a;
+        step.b = b;
+        step.c = c;
+        m_steps.push_back(step);
+    };
+    auto mark = [this](DrawStep::Kind kind) {
+        DrawStep step;
+        step.kind = kind;
+        m_steps.push_back(step);
+    };
+
+    text(M - 60, O - 50, "Derodazuviduvov", TitleStyle);
+    text(M - 30, O - 20, "Pro", HeadingStyle);
+    text(M + 10, O - 20, "Contra", HeadingStyle);
+
+    // The rows drawn: those before a conversion failure whose items reach the band. Row i
+    // covers the pixel rows O + 20i up to (exclusive) O + 20i + reach.
+    const std::int64_t reach = std::max<std::int64_t>(BarHeight, TextOffset + band.textHeight);
+    const std::int64_t drawnEnd = scan.failedRow != 0 ? scan.failedRow : n;
+    const std::int64_t first = std::max<std::int64_t>(1, floorDiv(std::int64_t(band.top) - reach - O, 20) + 1);
+    const std::int64_t last = std::min<std::int64_t>(drawnEnd - 1, floorDiv(std::int64_t(band.bottom) - 1 - O, 20));
+    for (std::int64_t i = first; i <= last; ++i) {
+        const int row = int(i);
+        const std::optional<int> strength = readStrength(rows.cell(StrengthColumn, row));
+        if (!strength)
+            continue; // cannot happen with a scan of these rows
+        const std::int64_t s = *strength;
+        const std::int64_t y = O + 20 * i;
+        if (isProDirection(rows.cell(DirectionColumn, row))) {
+            const std::int64_t outer = M - 10 - 50 * s;
+            shape(DrawStep::Kind::BoxOutline, point(M - 10, y), point(outer, y + 18));
+            shape(DrawStep::Kind::ArrowHead, point(outer, y), point(outer, y + 17),
+                  point(outer - 20, y + 9));
+            text(M - 8 - 50 * s, y + TextOffset, rows.cell(DescriptionColumn, row), PlainStyle);
+        } else {
+            const std::int64_t outer = M + 9 + 50 * s;
+            shape(DrawStep::Kind::BoxOutline, point(M + 10, y), point(M + 10 + 50 * s, y + 18));
+            shape(DrawStep::Kind::ArrowHead, point(outer, y), point(outer, y + 17),
+                  point(outer + 20, y + 9));
+            text(M + 12, y + TextOffset, rows.cell(DescriptionColumn, row), PlainStyle);
+        }
+    }
+    if (scan.failedRow != 0)
+        mark(DrawStep::Kind::ConversionFailure);
+
+    const std::int64_t foot = O + 20 * n; // the full row count, however far the rows got
+    shape(DrawStep::Kind::Line, point(M - 320, foot + 5), point(M + 320, foot + 5));
+    shape(DrawStep::Kind::Line, point(M, O), point(M, foot + 25));
+
+    const std::int64_t d = scan.contra - scan.pro;
+    if (d == 0) {
+        mark(DrawStep::Kind::ZeroBalance);
+        return;
+    }
+
+    const std::int64_t end = M + 10 * d;
+    shape(DrawStep::Kind::BoxOutline, point(M, foot + 10), point(end, foot + 28));
+    shape(DrawStep::Kind::ArrowHead, point(end, foot + 10), point(end, foot + 27),
+          point(d > 0 ? end + 20 : end - 20, foot + 19));
+
+    const std::int64_t magnitude = d > 0 ? d : -d;
+    m_label = (d > 0 ? "contra (" : "pro (") + std::to_string(magnitude) + ")";
+    text(d > 0 ? M + 2 : M + 2 - 10 * magnitude, foot + 12, m_label, PlainStyle);
+}
+
+} // namespace zw

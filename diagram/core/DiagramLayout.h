@@ -1,0 +1,126 @@
+#pragma once
+
+#include "DiagramPlacement.h"
+
+#include <QPoint>
+#include <QString>
+
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zw {
+
+class FactorTable;
+
+// What the layout reads of a table: its row count n (header row 0 included) and the texts of
+// columns 1 to 3 of the factor rows 1 to n - 1, as UTF-8.
+class FactorRows
+{
+public:
+    virtual ~FactorRows() = default;
+    virtual int rowCount() const = 0;
+    virtual std::string_view cell(int col, int row) const = 0;
+};
+
+// The messages of a paint that meets a failure point.
+QString conversionFailureMessage();
+QString zeroBalanceMessage();
+
+struct TextStyle
+{
+    int points = 9;
+    bool bold = false;
+    bool underline = false;
+    friend bool operator==(const TextStyle &, const TextStyle &) = default;
+};
+
+// One step of the diagram's drawing, in paint-box pixels. The failure points are steps too,
+// so the steps say in which order things are drawn and shown.
+struct DrawStep
+{
+    enum class Kind : std::uint8_t {
+        Text,              // a: top-left corner of the text's cell; text (UTF-8), style
+        BoxOutline,        // a, b: two opposite corners; covers min..max-1 in x and in y
+        ArrowHead,         // a, b, c: the three vertices
+        Line,              // a: start (drawn), b: end (not drawn)
+        ConversionFailure, // a strength that is no number: nothing to draw
+        ZeroBalance,       // the balance has no direction: nothing to draw
+    };
+
+    Kind kind = Kind::Line;
+    QPoint a, b, c;
+    std::string_view text;
+    TextStyle style;
+};
+
+// The pixel rows a paint covers, so that factor rows drawn nowhere in them get no steps.
+// textHeight is the height of a 9-point text cell in pixels: a row's description may reach
+// below its bar by that much.
+struct PaintBand
+{
+    int top = std::numeric_limits<int>::min();
+    int bottom = std::numeric_limits<int>::max(); // exclusive
+    int textHeight = 0;
+};
+
+// What the whole table gives a paint, from one pass over every factor row: the blank test
+// and the sums of the rows before the first strength that is no number.
+struct TableScan
+{
+    int rowCount = 0;        // n, header row included
+    bool blank = false;      // some factor row fails the blank test: nothing is drawn
+    int failedRow = 0;       // the first factor row whose strength is no number; 0 when none
+    std::int64_t pro = 0;    // P: the strengths of the pro rows before failedRow
+    std::int64_t contra = 0; // C: the same for the contra rows
+};
+
+TableScan scanRows(const FactorRows &rows);
+TableScan scanTable(const FactorTable &table);
+
+// The diagram of a factor table as ordered drawing steps.
+//
+// The scan of the table gives the blank test, where a conversion failure falls and the sums;
+// build() then reads only the factor rows that reach the band, so the steps of a paint, and
+// the work of building them, are bounded by the paint box's height however long the table
+// is. When a factor row fails the blank test there are no steps at all. Otherwise: the title
+// and headings, the rows up to a conversion failure (marked after them), the axis and centre
+// line, then either the zero-balance mark or the balance box, arrow head and label.
+//
+// Coordinates are computed without overflow and limited to +-2^28, far outside any paint box,
+// so the steps of a table of any length stay valid QPoints.
+//
+// The texts of the steps view the rows' cells and the layout's own storage: they are valid
+// until the table changes or the layout is built again. The layout is neither copied nor
+// moved, so those views stay put; rows that die with the call are refused.
+class DiagramLayout
+{
+public:
+    DiagramLayout() = default;
+    DiagramLayout(const DiagramLayout &) = delete;
+    DiagramLayout &operator=(const DiagramLayout &) = delete;
+
+    // The scan must be of the rows as they are now.
+    void build(const FactorRows &rows, const TableScan &scan, const DiagramPlacement &placement,
+               const PaintBand &band = PaintBand());
+    void build(const FactorTable &table, const TableScan &scan, const DiagramPlacement &placement,
+               const PaintBand &band = PaintBand());
+    // Scans the rows first.
+    void build(const FactorRows &rows, const DiagramPlacement &placement, const PaintBand &band = PaintBand());
+    void build(const FactorTable &table, const DiagramPlacement &placement,
+               const PaintBand &band = PaintBand());
+
+    void build(const FactorRows &&, const TableScan &, const DiagramPlacement &,
+               const PaintBand & = PaintBand()) = delete;
+    void build(const FactorRows &&, const DiagramPlacement &, const PaintBand & = PaintBand()) = delete;
+
+    const std::vector<DrawStep> &steps() const { return m_steps; }
+
+private:
+    std::vector<DrawStep> m_steps;
+    std::string m_label;
+};
+
+} // namespace zw

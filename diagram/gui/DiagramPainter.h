@@ -1,0 +1,62 @@
+#pragma once
+
+#include "DiagramLayout.h"
+
+#include <QColor>
+#include <QFont>
+#include <QFontMetrics>
+#include <QRect>
+
+#include <string_view>
+#include <vector>
+
+class QPainter;
+
+namespace zw {
+
+// Replays the diagram's drawing steps on a QPainter, pixel for pixel:
+//  - box outline: the ring of outermost pixels of the covered area, 1 pixel, black;
+//  - arrow head: the three edges black, vertices included, everything between them white;
+//  - line: 1 pixel black, the start pixel drawn and the end pixel not;
+//  - text: a white cell as wide as the text's advance and as high as the font's full line
+//    height, then the glyphs in the text colour, without antialiasing.
+// Nothing is antialiased. The painter is expected to draw in device pixels (no transform);
+// it clips to the device and to the painter's clip.
+//
+// Lines and edges are rasterised here rather than by QPainter, whose aliased rules for
+// end pixels and polygon edges are not the ones above. A line's pixels: along its major
+// axis one pixel per step, the minor coordinate rounded half up, always walked from the
+// end with the smaller major coordinate, so a line covers the same pixels both ways round.
+class DiagramPainter
+{
+public:
+    // baseFont gives the face and defaults (the paint box's font); dpi converts points to
+    // pixels: a text of p points is round(p * dpi / 72) pixels high.
+    DiagramPainter(const QFont &baseFont, qreal dpi, const QColor &textColour);
+
+    QFont font(const TextStyle &style) const;
+    // The height of a text cell in this style: the font's full line height.
+    int textHeight(const TextStyle &style) const;
+
+    // Draws the steps in order; the failure marks draw nothing.
+    void paint(QPainter &painter, const std::vector<DrawStep> &steps) const;
+
+private:
+    struct StyledFont
+    {
+        TextStyle style;
+        QFont font;
+        QFontMetrics metrics;
+    };
+
+    const StyledFont &styled(const TextStyle &style) const;
+    void text(QPainter &painter, const QRect &bounds, QPoint at, std::string_view utf8,
+              const TextStyle &style) const;
+
+    QFont m_baseFont;
+    qreal m_dpi;
+    QColor m_textColour;
+    mutable std::vector<StyledFont> m_fonts;
+};
+
+} // namespace zw
