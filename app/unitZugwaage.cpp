@@ -30,10 +30,10 @@ const QString UpdateText = QStringLiteral(
 // The page control's distances to the client area's edges; it follows every resize.
 constexpr QMargins PageControlDistances(16, 25, 11, 17);
 
-// A tab page holding one control that fills it.
+// A tab page holding one control.
 AnchoredHost *pageHolding(const char *objectName, QWidget *control)
 {
-    auto *page = new AnchoredHost(control, QMargins());
+    auto *page = new AnchoredHost(control, TfrmZugwaage::PageDistances);
     page->setObjectName(QLatin1String(objectName));
     return page;
 }

@@ -4,6 +4,7 @@
 #include "Shortcut.h"
 
 #include <QMainWindow>
+#include <QMargins>
 
 #include <vector>
 
@@ -28,6 +29,9 @@ public:
     // The client area below the menu bar at start.
     static constexpr int ClientWidth = 731;
     static constexpr int ClientHeight = 504;
+    // The distances of each page's control to the tab frame, so that at the start size the
+    // page area is 696 x 430 and the grid's client area 692 pixels wide.
+    static constexpr QMargins PageDistances{2, 2, 2, 2};
 
     explicit TfrmZugwaage(QWidget *parent = nullptr);
     ~TfrmZugwaage() override;

@@ -3,6 +3,7 @@
 #include "ApplicationTitle.h"
 #include "CatchPoint.h"
 #include "DiagramBox.h"
+#include "FactorGrid.h"
 #include "FactorTable.h"
 #include "Failure.h"
 #include "FailureHandling.h"
@@ -239,10 +240,14 @@ private slots:
         QCOMPARE(client->y(), window().menuBar()->geometry().bottom() + 1);
         QCOMPARE(pages()->parentWidget(), client);
         QCOMPARE(pages()->geometry(), QRect(16, 25, 704, 462));
+        // Each page's control keeps 2 pixels to the tab frame: the page area is 696 x 430 and
+        // the grid's client area 692 pixels wide, which the column widths start from.
         QWidget *daten = child("tbsDaten");
-        QCOMPARE(child("sgdDaten")->geometry(), QRect(QPoint(0, 0), daten->size()));
-        QCOMPARE(child("pbxDiagramm")->size(), daten->size());
-        QVERIFY(daten->width() > 600 && daten->height() > 350);
+        QCOMPARE(child("sgdDaten")->geometry(), QRect(QPoint(0, 0), daten->size()) - TfrmZugwaage::PageDistances);
+        QCOMPARE(child("sgdDaten")->size(), QSize(696, 430));
+        QCOMPARE(child<FactorGrid>("sgdDaten")->viewport()->width(), 692);
+        QCOMPARE(child("pbxDiagramm")->size(), QSize(696, 430));
+        QCOMPARE(child<DiagramBox>("pbxDiagramm")->placement().intMitteX, 348);
     }
 
     void pageControlAndBothPagesFollowEveryResize_data()
@@ -269,7 +274,8 @@ private slots:
         QWidget *grid = child("sgdDaten");
         QWidget *paintBox = child("pbxDiagramm");
         QCOMPARE(pages()->currentWidget(), child("tbsDaten"));
-        QCOMPARE(grid->size(), child("tbsDaten")->size());
+        const QSize page = child("tbsDaten")->size();
+        QCOMPARE(grid->size(), QSize(std::max(0, page.width() - 4), std::max(0, page.height() - 4)));
         QCOMPARE(paintBox->size(), grid->size());
         // ...so the resize handler already read the new width.
         QCOMPARE(child<DiagramBox>("pbxDiagramm")->placement().intMitteX, paintBox->width() / 2);
@@ -277,7 +283,7 @@ private slots:
         window().smnZeichnenClick();
         QTRY_VERIFY(paintBox->isVisible());
         QCOMPARE(paintBox->size(), beforeShown);
-        QCOMPARE(paintBox->pos(), QPoint(0, 0));
+        QCOMPARE(paintBox->pos(), QPoint(2, 2));
     }
 
     void menuShortcutRunsItsItemOnlyWithExactlyItsModifiers_data()

@@ -60,6 +60,9 @@ FactorGrid::FactorGrid(FactorTable &table, QWidget *parent)
     : QAbstractScrollArea(parent), m_table(table), m_rows(table, 0), m_navigator(table, m_rows)
 {
     setObjectName(QStringLiteral("sgdDaten"));
+    // A sunken border 2 pixels wide on every side.
+    setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    setLineWidth(2);
     setFocusPolicy(Qt::StrongFocus);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
