@@ -763,8 +763,19 @@ void SaveAnalysisFile(const FactorTable &table, const QString &path)
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         throw Failure(createFailure);
-    if (file.write(bytes.data(), qint64(bytes.size())) != qint64(bytes.size()) || !file.commit())
-        throw Failure("Unable to write file " + quotedPath(path) + ": " + toUtf8(file.errorString()));
+    const auto writeFailure = [&path](const QString &reason) {
+        return Failure("Unable to write file " + quotedPath(path) + ": " + toUtf8(reason));
+    };
+    // A short write reports no error; the next write names the reason (disk full, file
+    // size limit). The reason is taken at once: commit() would forget it.
+    for (std::size_t written = 0; written < bytes.size();) {
+        const qint64 n = file.write(bytes.data() + written, qint64(bytes.size() - written));
+        if (n <= 0)
+            throw writeFailure(file.errorString());
+        written += std::size_t(n);
+    }
+    if (!file.commit())
+        throw writeFailure(file.errorString());
 }
 
 void LoadAnalysisFile(FactorTable &table, const QString &path)
