@@ -174,20 +174,25 @@ struct TextFault
     const char *reason = nullptr;
 };
 
-// The first byte that does not start a valid UTF-8 character, or the first byte 0.
-TextFault findInvalidCharacter(std::string_view text)
+// Line starts are kept as 32-bit offsets (documents of 2 GiB and more are refused); the
+// top bit marks a start after CR LF.
+constexpr std::uint32_t AfterCrLf = 0x80000000U;
+
+// One pass over the document: the first byte that does not start a valid UTF-8 character
+// or is 0, and where every line after the first begins (after LF, CR LF or a lone CR).
+TextFault scanText(std::string_view text, std::vector<std::uint32_t> &lineStarts)
 {
     const auto *const begin = reinterpret_cast<const unsigned char *>(text.data());
     const auto *const end = begin + text.size();
     const auto *p = begin;
     while (p < end) {
+        // Eight plain printable ASCII bytes at a time.
         if (end - p >= 8) {
             std::uint64_t eight;
             std::memcpy(&eight, p, 8);
-            constexpr std::uint64_t Ones = 0x0101010101010101ULL;
             constexpr std::uint64_t Highs = 0x8080808080808080ULL;
-            const bool hasZero = ((eight - Ones) & ~eight & Highs) != 0;
-            if ((eight & Highs) == 0 && !hasZero) {
+            const bool hasControl = ((eight - 0x2020202020202020ULL) & ~eight & Highs) != 0;
+            if ((eight & Highs) == 0 && !hasControl) {
                 p += 8;
                 continue;
             }
@@ -196,6 +201,14 @@ TextFault findInvalidCharacter(std::string_view text)
         if (c < 0x80) {
             if (c == 0)
                 return {std::size_t(p - begin), "Character of code 0 is not allowed"};
+            if (c == '\n' || c == '\r') {
+                std::uint32_t crLf = 0;
+                if (c == '\r' && p + 1 < end && p[1] == '\n') {
+                    ++p;
+                    crLf = AfterCrLf;
+                }
+                lineStarts.push_back(std::uint32_t(p + 1 - begin) | crLf);
+            }
             ++p;
             continue;
         }
@@ -325,14 +338,23 @@ std::string_view decodedValue(std::string_view raw, std::string &scratch)
 
 // --- Reading: values ---------------------------------------------------------------------
 
+// Decimal digits with an optional '-', within the range of int.
 std::optional<int> readInteger(std::string_view text)
 {
-    int value = 0;
-    const char *const end = text.data() + text.size();
-    const auto result = std::from_chars(text.data(), end, value);
-    if (text.empty() || result.ec != std::errc() || result.ptr != end)
+    const bool negative = !text.empty() && text[0] == '-';
+    const std::string_view digits = text.substr(negative ? 1 : 0);
+    if (digits.empty() || digits.size() > 10)
         return std::nullopt;
-    return value;
+    long long value = 0;
+    for (const char c : digits) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        value = value * 10 + (c - '0');
+    }
+    value = negative ? -value : value;
+    if (value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max())
+        return std::nullopt;
+    return int(value);
 }
 
 std::optional<bool> readFlag(std::string_view text)
@@ -344,11 +366,22 @@ std::optional<bool> readFlag(std::string_view text)
     return std::nullopt;
 }
 
+// Whether a name (0-terminated) is exactly the given one; short and inlined, as it runs
+// for every attribute of every entry.
+template<std::size_t N>
+bool isName(const char *name, const char (&expected)[N])
+{
+    for (std::size_t i = 0; i < N; ++i)
+        if (name[i] != expected[i])
+            return false;
+    return true;
+}
+
 // The entry number k of an element named "cell" + k (decimal, no leading zero), if it
 // is one of 1 to count.
 std::optional<int> entryNumber(const char *name, int count)
 {
-    if (std::strncmp(name, "cell", 4) != 0 || name[4] < '1' || name[4] > '9')
+    if (name[0] != 'c' || name[1] != 'e' || name[2] != 'l' || name[3] != 'l' || name[4] < '1' || name[4] > '9')
         return std::nullopt;
     long long number = 0;
     for (const char *p = name + 4; *p; ++p) {
@@ -373,15 +406,15 @@ public:
         prepareText();
         parse();
         checkDocumentLevel();
-        checkElements();
+        walkElements(table.colCount());
         apply(table);
     }
 
 private:
+    // A cell entry as read: its cell and the raw value of its "text" (null when it has none).
     struct Entry
     {
-        pugi::xml_node node;
-        int number;
+        const char *text = nullptr;
         int column = -1;
         int row = -1;
     };
@@ -394,9 +427,12 @@ private:
     // counts characters, and an offset inside a line break stands for the break's start.
     std::pair<long long, long long> lineAndPositionOf(std::size_t offset)
     {
-        if (!m_lineStartsTaken)
-            takeLineStarts();
         offset = std::min(offset, m_size);
+        if (!m_scanned) {
+            // A fault found before the scan (the declared encoding): scan what precedes it.
+            m_lineStarts.clear();
+            scanText(text().substr(0, offset), m_lineStarts);
+        }
         const auto next = std::upper_bound(m_lineStarts.begin(), m_lineStarts.end(), offset,
                                            [](std::size_t o, std::uint32_t start) { return o < (start & ~AfterCrLf); });
         const std::size_t lineStart = next == m_lineStarts.begin() ? 0 : (*(next - 1) & ~AfterCrLf);
@@ -404,29 +440,13 @@ private:
             const std::size_t breakStart = (*next & ~AfterCrLf) - ((*next & AfterCrLf) ? 2 : 1);
             offset = std::min(offset, breakStart);
         }
-        // Terminators written by the parser replace single ASCII characters, so counting
-        // the bytes that begin a character stays right.
+        // The parser's terminators replace single ASCII characters, so counting the bytes
+        // that begin a character stays right.
         const std::string_view line = text().substr(lineStart, offset - lineStart);
         const auto continuation = std::count_if(line.begin(), line.end(), [](char c) {
             return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
         });
         return {1 + (next - m_lineStarts.begin()), 1 + static_cast<long long>(line.size()) - continuation};
-    }
-
-    // Where each line after the first begins: after LF, CR LF or a lone CR. Taken before
-    // parsing, since the parser writes terminators over delimiters, line breaks among them.
-    void takeLineStarts()
-    {
-        const std::string_view t = text();
-        for (std::size_t at = t.find_first_of("\r\n"); at != NoOffset; at = t.find_first_of("\r\n", at)) {
-            std::uint32_t crLf = 0;
-            if (t[at] == '\r' && at + 1 < t.size() && t[at + 1] == '\n') {
-                ++at;
-                crLf = AfterCrLf;
-            }
-            m_lineStarts.push_back(std::uint32_t(++at) | crLf);
-        }
-        m_lineStartsTaken = true;
     }
 
     [[noreturn]] void failAt(std::size_t offset, std::string_view reason)
@@ -438,14 +458,15 @@ private:
         throw Failure(std::move(message));
     }
 
-    // Offsets into the document are kept in 31 bits; no table could take more anyway.
     void checkSize() const
     {
         if (m_size >= AfterCrLf)
             throw Failure("The file " + quotedPath(m_path) + " is too large to load");
     }
 
-    // Leaves m_text as UTF-8 from m_begin on, followed by a byte 0 for the parser.
+    // Leaves m_text as UTF-8 from m_begin on, followed by a byte 0 for the parser, and
+    // takes the line starts: the parser writes its terminators over delimiters, line
+    // breaks among them, so lines can no longer be counted afterwards.
     void prepareText()
     {
         if (std::string_view(m_text).substr(0, 3) == "\xEF\xBB\xBF")
@@ -462,9 +483,10 @@ private:
                 failAt(declared->offset, "Encoding '" + std::string(declared->name) + "' is not supported");
             }
         }
-        if (const TextFault fault = findInvalidCharacter(text()); fault.reason)
+        const TextFault fault = scanText(text(), m_lineStarts);
+        m_scanned = true;
+        if (fault.reason)
             failAt(fault.offset, fault.reason);
-        takeLineStarts();
         m_text.push_back('\0');
     }
 
@@ -515,63 +537,92 @@ private:
             failAt(m_size, "Root element is missing");
     }
 
-    // Every element of the document: no attribute twice, and every character reference
-    // in a value or a text stands for a character (not code 0, no surrogate, at most
-    // U+10FFFF). The walk is iterative, so deep nesting cannot exhaust the stack.
-    void checkElements()
+    // One walk over every element: no attribute may appear twice, and every character
+    // reference in a value or a text must stand for a character (not code 0, no surrogate,
+    // at most U+10FFFF). On the way the cell entries are gathered, should the document
+    // turn out to be an analysis file. The walk is iterative, so deep nesting cannot
+    // exhaust the stack.
+    void walkElements(int columns)
     {
+        // Most documents hold no character reference at all; then no value needs a look.
+        m_referencesToCheck = text().find("&#") != NoOffset;
+        m_cells = m_root.child("grid").child("content").child("cells");
+        m_cellCount = integerAttribute(m_cells, "cellcount").value_or(0);
+        m_columns = columns;
+        // Every entry takes more than 8 bytes of text, whatever count the file claims.
+        m_entries.reserve(std::size_t(std::clamp<long long>(m_cellCount, 0, (long long)(m_size / 8))));
+
         pugi::xml_node node = m_root;
-        while (node) {
-            if (node.type() == pugi::node_element)
-                checkAttributes(node);
-            else if (node.type() == pugi::node_pcdata)
+        pugi::xml_node parent = m_root.parent();
+        for (;;) {
+            const pugi::xml_node_type type = node.type();
+            if (type == pugi::node_element)
+                visitElement(node, parent == m_cells);
+            else if (type == pugi::node_pcdata && m_referencesToCheck)
                 checkReferences(node.value());
-            if (node.first_child()) {
-                node = node.first_child();
+            if (const pugi::xml_node child = node.first_child()) {
+                parent = node;
+                node = child;
                 continue;
             }
-            while (node != m_root && !node.next_sibling())
-                node = node.parent();
-            node = node == m_root ? pugi::xml_node() : node.next_sibling();
+            for (;;) {
+                if (node == m_root)
+                    return;
+                if (const pugi::xml_node next = node.next_sibling()) {
+                    node = next;
+                    break;
+                }
+                node = parent;
+                parent = node.parent();
+            }
         }
     }
 
-    void checkAttributes(pugi::xml_node element)
+    void visitElement(pugi::xml_node element, bool inCells)
     {
         constexpr int FewAttributes = 16;
+        std::array<const char *, FewAttributes> names;
         int count = 0;
+        const std::optional<int> number = inCells ? entryNumber(element.name(), m_cellCount) : std::nullopt;
+        Entry entry;
         for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
-            checkReferences(a.value());
-            if (++count > FewAttributes)
-                continue;
-            for (pugi::xml_attribute b = element.first_attribute(); b != a; b = b.next_attribute())
-                if (std::strcmp(a.name(), b.name()) == 0)
-                    failDuplicate(a);
-        }
-        if (count <= FewAttributes)
-            return;
-        // Many attributes: sort the names once instead of comparing every pair.
-        std::vector<pugi::xml_attribute> attributes(element.attributes_begin(), element.attributes_end());
-        std::sort(attributes.begin(), attributes.end(), [](pugi::xml_attribute a, pugi::xml_attribute b) {
-            const int order = std::strcmp(a.name(), b.name());
-            return order != 0 ? order < 0 : a.name() < b.name();
-        });
-        const char *firstRepeat = nullptr;
-        pugi::xml_attribute repeat;
-        for (std::size_t i = 1; i < attributes.size(); ++i) {
-            if (std::strcmp(attributes[i].name(), attributes[i - 1].name()) == 0
-                && (!firstRepeat || attributes[i].name() < firstRepeat)) {
-                firstRepeat = attributes[i].name();
-                repeat = attributes[i];
+            const char *name = a.name();
+            const char *value = a.value();
+            if (m_referencesToCheck)
+                checkReferences(value);
+            if (count < FewAttributes) {
+                for (int i = 0; i < count; ++i)
+                    if (names[i][0] == name[0] && std::strcmp(names[i], name) == 0)
+                        failAt(offsetOf(name), "Duplicate attribute '" + std::string(name) + "'");
+                names[count] = name;
             }
+            ++count;
+            if (number)
+                readEntryAttribute(entry, name, value);
         }
-        if (repeat)
-            failDuplicate(repeat);
+        if (count > FewAttributes)
+            checkManyAttributes(element);
+        if (number)
+            gather(*number, entry, element);
     }
 
-    [[noreturn]] void failDuplicate(pugi::xml_attribute a)
+    // Many attributes: the names are sorted once instead of comparing every pair; the
+    // repeat that comes first in the document is reported.
+    void checkManyAttributes(pugi::xml_node element)
     {
-        failAt(offsetOf(a.name()), "Duplicate attribute '" + std::string(a.name()) + "'");
+        std::vector<const char *> names;
+        for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute())
+            names.push_back(a.name());
+        std::sort(names.begin(), names.end(), [](const char *a, const char *b) {
+            const int order = std::strcmp(a, b);
+            return order != 0 ? order < 0 : a < b;
+        });
+        const char *firstRepeat = nullptr;
+        for (std::size_t i = 1; i < names.size(); ++i)
+            if (std::strcmp(names[i], names[i - 1]) == 0 && (!firstRepeat || names[i] < firstRepeat))
+                firstRepeat = names[i];
+        if (firstRepeat)
+            failAt(offsetOf(firstRepeat), "Duplicate attribute '" + std::string(firstRepeat) + "'");
     }
 
     void checkReferences(const char *value)
@@ -582,6 +633,77 @@ private:
             if (reference && !isCharacterCode(reference->code))
                 failAt(offsetOf(value + at), "Invalid character reference");
         }
+    }
+
+    void readEntryAttribute(Entry &entry, const char *name, const char *value)
+    {
+        if (isName(name, "text"))
+            entry.text = value;
+        else if (isName(name, "column"))
+            entry.column = integerValue(value).value_or(-1);
+        else if (isName(name, "row"))
+            entry.row = integerValue(value).value_or(-1);
+    }
+
+    // The integer a raw attribute value stands for; plain digits are read in place.
+    std::optional<int> integerValue(const char *raw)
+    {
+        std::size_t length = 0;
+        while (raw[length] != '\0' && raw[length] != '&')
+            ++length;
+        if (raw[length] == '&')
+            return readInteger(decodedValue(raw, m_scratch));
+        return readInteger(std::string_view(raw, length));
+    }
+
+    Entry readEntry(pugi::xml_node element)
+    {
+        Entry entry;
+        for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute())
+            readEntryAttribute(entry, a.name(), a.value());
+        return entry;
+    }
+
+    bool inTable(const Entry &entry) const
+    {
+        return entry.column >= 0 && entry.column < m_columns && entry.row >= 0;
+    }
+
+    // Keeps the entry cell<number>. Saved files number their entries in document order;
+    // then each is kept at once, and those without a cell of the table are dropped. Once a
+    // number does not ascend, every entry is kept with its number, to be sorted at the end.
+    void gather(int number, const Entry &entry, pugi::xml_node element)
+    {
+        if (number <= m_lastNumber && m_numbered.empty()) {
+            for (pugi::xml_node earlier = m_cells.first_child(); earlier != element; earlier = earlier.next_sibling()) {
+                const auto n = earlier.type() == pugi::node_element ? entryNumber(earlier.name(), m_cellCount)
+                                                                     : std::nullopt;
+                if (n)
+                    m_numbered.emplace_back(*n, readEntry(earlier));
+            }
+        }
+        m_lastNumber = number;
+        if (!m_numbered.empty())
+            m_numbered.emplace_back(number, entry);
+        else if (inTable(entry))
+            m_entries.push_back(entry);
+    }
+
+    // The entries cell1 to cellN in ascending number, each the first element of its name,
+    // those without a cell of the table left out.
+    std::vector<Entry> takeEntries()
+    {
+        if (!m_numbered.empty()) {
+            // Stable, so that of two elements of the same name the first stays first.
+            std::stable_sort(m_numbered.begin(), m_numbered.end(),
+                             [](const auto &a, const auto &b) { return a.first < b.first; });
+            m_entries.clear();
+            for (std::size_t i = 0; i < m_numbered.size(); ++i)
+                if ((i == 0 || m_numbered[i].first != m_numbered[i - 1].first) && inTable(m_numbered[i].second))
+                    m_entries.push_back(m_numbered[i].second);
+            m_numbered.clear();
+        }
+        return std::move(m_entries);
     }
 
     // The decoded value of an attribute, or nothing when the element has none of that name.
@@ -605,30 +727,6 @@ private:
         return value ? readFlag(*value) : std::nullopt;
     }
 
-    // The entries cell1 to cellN, each the first element of its name, in ascending number.
-    std::vector<Entry> entries(pugi::xml_node cells, int count) const
-    {
-        std::vector<Entry> found;
-        bool ascending = true;
-        for (pugi::xml_node node = cells.first_child(); node; node = node.next_sibling()) {
-            if (node.type() != pugi::node_element)
-                continue;
-            if (const auto number = entryNumber(node.name(), count)) {
-                ascending = ascending && (found.empty() || found.back().number < *number);
-                found.push_back({node, *number});
-            }
-        }
-        if (!ascending) {
-            // Stable, so that of two elements of the same name the first stays first.
-            std::stable_sort(found.begin(), found.end(),
-                             [](const Entry &a, const Entry &b) { return a.number < b.number; });
-            found.erase(std::unique(found.begin(), found.end(),
-                                    [](const Entry &a, const Entry &b) { return a.number == b.number; }),
-                        found.end());
-        }
-        return found;
-    }
-
     void apply(FactorTable &table)
     {
         if (std::strcmp(m_root.name(), "CONFIG") != 0)
@@ -639,17 +737,15 @@ private:
         if (!flagAttribute(grid.child("saveoptions"), "content").value_or(false))
             return;
 
-        const pugi::xml_node cells = grid.child("content").child("cells");
-        std::vector<Entry> list = entries(cells, integerAttribute(cells, "cellcount").value_or(0));
+        const std::vector<Entry> entries = takeEntries();
+        // The entries point into the text; the tree and the line starts are done with, and
+        // are given back before the table grows.
+        m_document.reset();
+        std::vector<std::uint32_t>().swap(m_lineStarts);
         int lastRow = -1;
-        for (Entry &entry : list) {
-            entry.column = integerAttribute(entry.node, "column").value_or(-1);
-            entry.row = integerAttribute(entry.node, "row").value_or(-1);
-            if (entry.column < 0 || entry.column >= table.colCount() || entry.row < 0)
-                continue;
+        for (const Entry &entry : entries) {
             if (entry.row >= MaxLoadedRowCount)
-                throw Failure("Entry \"cell" + std::to_string(entry.number) + "\" names row "
-                              + std::to_string(entry.row) + "; a table holds at most "
+                throw Failure("A cell entry names row " + std::to_string(entry.row) + "; a table holds at most "
                               + std::to_string(MaxLoadedRowCount) + " rows");
             lastRow = std::max(lastRow, entry.row);
         }
@@ -660,11 +756,9 @@ private:
             return;
         table.ensureRowCount(lastRow + 1);
         // From the highest number down, so the lowest-numbered entry of a cell wins.
-        for (auto entry = list.rbegin(); entry != list.rend(); ++entry) {
-            if (entry->column < 0 || entry->column >= table.colCount() || entry->row < 0)
-                continue;
-            table.setCell(entry->column, entry->row, attributeValue(entry->node, "text").value_or(std::string_view()));
-        }
+        for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry)
+            table.setCell(entry->column, entry->row,
+                          entry->text ? decodedValue(entry->text, m_scratch) : std::string_view());
         // A pending appended row now holds loaded texts or is no longer the last row:
         // it stays, as after typing into it.
         table.setAppendedRowPending(false);
@@ -690,13 +784,17 @@ private:
     std::size_t m_begin = 0; // after a byte-order mark
     std::size_t m_size = 0;  // of the document, without the closing byte 0
     QString m_path;
+    std::vector<std::uint32_t> m_lineStarts;
+    bool m_scanned = false;
     pugi::xml_document m_document;
     pugi::xml_node m_root;
-    // Line starts below 2 GiB (larger documents are refused); the top bit marks a start
-    // after CR LF.
-    static constexpr std::uint32_t AfterCrLf = 0x80000000U;
-    std::vector<std::uint32_t> m_lineStarts;
-    bool m_lineStartsTaken = false;
+    bool m_referencesToCheck = true;
+    pugi::xml_node m_cells;
+    int m_cellCount = 0;
+    int m_columns = 0;
+    std::vector<Entry> m_entries;
+    std::vector<std::pair<int, Entry>> m_numbered;
+    int m_lastNumber = 0;
     std::string m_scratch;
 };
 
@@ -792,6 +890,7 @@ void LoadAnalysisFile(FactorTable &table, const QString &path)
         throw Failure(openFailure);
 
     std::string bytes;
+    bytes.reserve(std::size_t(file.size()) + 1); // room for the parser's closing byte 0
     bytes.resize(std::size_t(file.size()));
     std::size_t got = 0;
     while (got < bytes.size()) {

@@ -352,7 +352,7 @@ private slots:
         refused("wrong-root.xml", QStringLiteral("EDOMHierarchyRequest in Document.InsertBefore"));
         refused("no-grid.xml", QStringLiteral("Not a valid grid file"));
         refused("row-beyond-limit.xml",
-                QStringLiteral("Entry \"cell2\" names row 1000000; a table holds at most 1000000 rows"));
+                QStringLiteral("A cell entry names row 1000000; a table holds at most 1000000 rows"));
     }
     void shouldLoadOrRefuseFixtures()
     {
