@@ -550,7 +550,7 @@ private:
         m_cellCount = integerAttribute(m_cells, "cellcount").value_or(0);
         m_columns = columns;
         // Every entry takes more than 8 bytes of text, whatever count the file claims.
-        m_entries.reserve(std::size_t(std::clamp<long long>(m_cellCount, 0, (long long)(m_size / 8))));
+        m_entries.reserve(std::size_t(std::clamp<long long>(m_cellCount, 0, static_cast<long long>(m_size / 8))));
 
         pugi::xml_node node = m_root;
         pugi::xml_node parent = m_root.parent();
