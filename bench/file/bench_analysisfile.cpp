@@ -30,12 +30,14 @@
 // Every allocation of the process is counted by its usable size, so the peak of a load
 // covers the file buffer, the parser's tree and the table's own growth alike.
 namespace {
+// Counting is switched on only for the memory figure, so it does not slow the timed runs.
+bool g_counting = false;
 std::atomic<long long> g_current{0};
 std::atomic<long long> g_peak{0};
 
 void *counted(void *p)
 {
-    if (p) {
+    if (p && g_counting) {
         const long long now = g_current.fetch_add(static_cast<long long>(malloc_usable_size(p))) + static_cast<long long>(malloc_usable_size(p));
         long long peak = g_peak.load();
         while (now > peak && !g_peak.compare_exchange_weak(peak, now)) { }
@@ -44,7 +46,7 @@ void *counted(void *p)
 }
 void uncount(void *p)
 {
-    if (p)
+    if (p && g_counting)
         g_current.fetch_sub(static_cast<long long>(malloc_usable_size(p)));
 }
 } // namespace
@@ -162,13 +164,36 @@ int main()
         if (!document.load_buffer(bytes.data(), bytes.size()))
             std::abort();
     });
+    // For scale: what any reader built on pugixml's tree pays at least, the parse and one
+    // walk over every attribute of every element.
+    const double parseAndWalk = best(cpuSeconds, [] {}, [&] {
+        pugi::xml_document document;
+        if (!document.load_buffer(bytes.data(), bytes.size()))
+            std::abort();
+        std::size_t seen = 0;
+        for (pugi::xml_node node = document.first_child(); node;) {
+            for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute())
+                seen += std::size_t(a.name()[0] + a.value()[0]);
+            if (node.first_child()) {
+                node = node.first_child();
+                continue;
+            }
+            while (node && !node.next_sibling())
+                node = node.parent();
+            if (node)
+                node = node.next_sibling();
+        }
+        if (seen == 0)
+            std::abort();
+    });
     std::unique_ptr<zw::FactorTable> target;
     const double load = best(cpuSeconds, [&] { target = std::make_unique<zw::FactorTable>(); },
                                     [&] { zw::LoadAnalysisFile(*target, path); });
     if (target->rowCount() != table.rowCount() || target->cell(1, FactorRows) != table.cell(1, FactorRows))
         return 1;
-    std::printf("load   %8.1f ms   pugixml load_buffer %8.1f ms   ratio %.2f (target <= 2)\n", load * 1e3,
-                parse * 1e3, load / parse);
+    std::printf("load   %8.1f ms   pugixml load_buffer %8.1f ms   ratio %.2f (target <= 2); "
+                "load_buffer and one walk over the tree %.1f ms, ratio %.2f\n",
+                load * 1e3, parse * 1e3, load / parse, parseAndWalk * 1e3, load / parseAndWalk);
 
     // Saving. QSaveFile syncs the file to disk before it renames it over the old one, so
     // the floor is shown both with and without that sync.
@@ -190,9 +215,12 @@ int main()
 #ifdef ZW_COUNT_ALLOCATIONS
     target.reset();
     auto fresh = std::make_unique<zw::FactorTable>();
-    const long long before = g_current.load();
-    g_peak.store(before);
+    g_current.store(0);
+    g_peak.store(0);
+    g_counting = true; // only blocks allocated from here on are counted, and their frees
     zw::LoadAnalysisFile(*fresh, path);
+    g_counting = false;
+    const long long before = 0;
     const long long after = g_current.load();
     const long long peak = g_peak.load();
     std::printf("memory of a load: peak %.1f MB above the loaded table (%.1f MB) = %.2f x the file size "
