@@ -16,7 +16,8 @@ using zw::test::ScriptedDialogs;
 
 namespace {
 
-const QString FailureTail = QStringLiteral(".\n\nPress OK to ignore and risk data corruption.\nPress Cancel to kill the program.");
+const QString FailureTail =
+    QStringLiteral(".\n\nPress OK to ignore and risk data corruption.\nPress Cancel to kill the program.");
 
 QByteArray readFile(const QString &path)
 {

@@ -38,7 +38,8 @@ std::atomic<long long> g_peak{0};
 void *counted(void *p)
 {
     if (p && g_counting) {
-        const long long now = g_current.fetch_add(static_cast<long long>(malloc_usable_size(p))) + static_cast<long long>(malloc_usable_size(p));
+        const auto size = static_cast<long long>(malloc_usable_size(p));
+        const long long now = g_current.fetch_add(size) + size;
         long long peak = g_peak.load();
         while (now > peak && !g_peak.compare_exchange_weak(peak, now)) { }
     }

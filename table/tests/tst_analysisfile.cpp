@@ -378,7 +378,8 @@ private slots:
         const QString loaded = QStringLiteral("1,1=eins");
         const QString invalid = QStringLiteral("Not a valid grid file");
 
-        QTest::newRow("version 7") << gridDocument("version=\"7\"", ContentTrue, cellcount1, one) << QString() << loaded;
+        QTest::newRow("version 7") << gridDocument("version=\"7\"", ContentTrue, cellcount1, one) << QString()
+                                   << loaded;
         QTest::newRow("version by reference") << gridDocument("version=\"&#51;\"", ContentTrue, cellcount1, one)
                                               << QString() << loaded;
         for (const char *version : {"version=\"-1\"", "version=\"3.0\"", "version=\"\"", "version=\" 3\"",
