@@ -1,5 +1,6 @@
 #include "unitZugwaage.h"
 
+#include "AnalysisFile.h"
 #include "AnchoredHost.h"
 #include "ApplicationTitle.h"
 #include "CatchPoint.h"
@@ -239,10 +240,14 @@ void TfrmZugwaage::bringToFront(QWidget *page)
 
 void TfrmZugwaage::smnOeffnenClick()
 {
+    if (const std::optional<QString> path = odgOpenFile.execute(this))
+        LoadAnalysisFile(*m_table, *path);
 }
 
 void TfrmZugwaage::smnSpeichernClick()
 {
+    if (const std::optional<QString> path = sdgSaveFile.execute(this))
+        SaveAnalysisFile(*m_table, *path);
 }
 
 void TfrmZugwaage::smnSchliessenClick()

@@ -1,0 +1,63 @@
+// Any bytes, loaded as an analysis file, either are refused and leave the table as it was,
+// or load; then saving the table and loading the saved bytes into an empty table must give
+// the same cells, and saving that table the same bytes.
+
+#include "AnalysisFile.h"
+#include "FactorTable.h"
+#include "Failure.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> cellsOf(const zw::FactorTable &table, int rows)
+{
+    std::vector<std::string> cells;
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < zw::FactorTable::ColCount; ++c)
+            cells.emplace_back(table.cell(c, r));
+    return cells;
+}
+
+[[noreturn]] void fail(const char *what)
+{
+    std::fprintf(stderr, "analysis file round trip: %s\n", what);
+    std::abort();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    const QString path = QStringLiteral("fuzz.xml");
+    zw::FactorTable loaded;
+    const std::vector<std::string> before = cellsOf(loaded, loaded.rowCount());
+    try {
+        zw::loadAnalysisBytes(loaded, std::string(reinterpret_cast<const char *>(data), size), path);
+    } catch (const zw::Failure &) {
+        if (loaded.rowCount() != zw::FactorTable::MinRowCount || cellsOf(loaded, loaded.rowCount()) != before)
+            fail("a refused file changed the table");
+        return 0;
+    }
+
+    const std::string saved = zw::analysisFileBytes(loaded);
+    zw::FactorTable reloaded;
+    reloaded.clearAll();
+    try {
+        zw::loadAnalysisBytes(reloaded, saved, path);
+    } catch (const zw::Failure &failure) {
+        std::fprintf(stderr, "the saved file was refused: %s\n", failure.what());
+        fail("saved file refused");
+    }
+    const int rows = std::max(loaded.rowCount(), reloaded.rowCount());
+    if (cellsOf(loaded, rows) != cellsOf(reloaded, rows))
+        fail("the cells differ after saving and loading again");
+    if (zw::analysisFileBytes(reloaded) != saved)
+        fail("saving the reloaded table gave other bytes");
+    return 0;
+}

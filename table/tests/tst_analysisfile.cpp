@@ -1,0 +1,631 @@
+#include "AnalysisFile.h"
+#include "FactorTable.h"
+#include "Failure.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+
+#include <csignal>
+#include <functional>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+using namespace zw;
+
+namespace {
+
+const QString DataDir = QStringLiteral(ZW_TEST_DATA_DIR);
+
+std::string_view view(const QByteArray &bytes)
+{
+    return std::string_view(bytes.constData(), std::size_t(bytes.size()));
+}
+
+QByteArray bytes(std::string_view text)
+{
+    return QByteArray(text.data(), qsizetype(text.size()));
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return file.readAll();
+}
+
+bool writeFile(const QString &path, const QByteArray &content)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
+}
+
+// The message of the failure the call ends with; empty when it ends normally.
+QString failureOf(const std::function<void()> &call)
+{
+    try {
+        call();
+    } catch (const Failure &failure) {
+        return QString::fromUtf8(failure.message());
+    }
+    return QString();
+}
+
+// Every cell (c, r) of the five rows holds "c<c>r<r>", so a load's changes show against it.
+void fillWithMarkers(FactorTable &table)
+{
+    for (int c = 0; c < FactorTable::ColCount; ++c)
+        for (int r = 0; r < FactorTable::MinRowCount; ++r)
+            table.setCellText(c, r, QStringLiteral("c%1r%2").arg(c).arg(r));
+}
+
+// The cells that no longer hold their marker, column by column, as "c,r=text" joined by
+// " | ", after "rows=N" when the table grew.
+QString changesFromMarkers(const FactorTable &table)
+{
+    QStringList changes;
+    if (table.rowCount() != FactorTable::MinRowCount)
+        changes << QStringLiteral("rows=") + QString::number(table.rowCount());
+    for (int c = 0; c < FactorTable::ColCount; ++c) {
+        for (int r = 0; r < table.rowCount(); ++r) {
+            const QString marker =
+                r < FactorTable::MinRowCount ? QStringLiteral("c%1r%2").arg(c).arg(r) : QString();
+            if (table.cellText(c, r) != marker)
+                changes << QString::number(c) + u',' + QString::number(r) + u'=' + table.cellText(c, r);
+        }
+    }
+    return changes.join(QStringLiteral(" | "));
+}
+
+// All texts of the table, row by row, for before-and-after comparisons.
+QStringList allCells(const FactorTable &table)
+{
+    QStringList cells;
+    for (int r = 0; r < table.rowCount(); ++r)
+        for (int c = 0; c < FactorTable::ColCount; ++c)
+            cells << table.cellText(c, r);
+    return cells;
+}
+
+// "file://" and a folder as the load messages name it.
+QString urlOfFolder(const QString &folder)
+{
+    return QStringLiteral("file://") + QString::fromLatin1(QUrl::toPercentEncoding(folder, "!$&'()*+,/:;=@"));
+}
+
+// An analysis document around the given grid attributes, saveoptions attributes and
+// cells element (attributes and body); cellsAttributes null leaves out content and cells.
+QByteArray gridDocument(const QByteArray &gridAttributes, const QByteArray &saveoptionsAttributes,
+                        const QByteArray &cellsAttributes = QByteArray(), const QByteArray &cellsBody = QByteArray())
+{
+    QByteArray doc = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<CONFIG>\r\n  <grid " + gridAttributes
+                     + ">\r\n    <saveoptions " + saveoptionsAttributes + "/>\r\n";
+    if (!cellsAttributes.isNull())
+        doc += "    <content>\r\n      <cells " + cellsAttributes + ">\r\n" + cellsBody
+               + "      </cells>\r\n    </content>\r\n";
+    return doc + "  </grid>\r\n</CONFIG>\r\n";
+}
+
+const QByteArray V3 = "version=\"3\"";
+const QByteArray ContentTrue = "create=\"False\" position=\"False\" content=\"True\"";
+
+// Lowers the file size limit of the process for its lifetime, with SIGXFSZ ignored so
+// that a write beyond the limit fails (EFBIG) instead of ending the process.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &m_previous);
+        m_previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = m_previous;
+        limit.rlim_cur = bytes;
+        m_active = setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_previous);
+        std::signal(SIGXFSZ, m_previousHandler);
+    }
+    bool active() const { return m_active; }
+
+private:
+    rlimit m_previous{};
+    void (*m_previousHandler)(int) = nullptr;
+    bool m_active = false;
+};
+
+} // namespace
+
+class TestAnalysisFile : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+
+    QString pathIn(const QString &name) const { return m_dir.filePath(name); }
+
+    // Loads path into a marker table and checks the outcome: the failure's message, or,
+    // when message is empty, the changes against the markers. A refused file must leave
+    // the table as it was without a single notification.
+    void checkLoad(const QString &path, const QString &message, const QString &changes)
+    {
+        FactorTable table;
+        fillWithMarkers(table);
+        table.setAppendedRowPending(true);
+        QSignalSpy finished(&table, &FactorTable::updateFinished);
+        QSignalSpy appended(&table, &FactorTable::rowsAppended);
+        QSignalSpy changed(&table, &FactorTable::cellChanged);
+
+        QCOMPARE(failureOf([&] { LoadAnalysisFile(table, path); }), message);
+        if (message.isEmpty()) {
+            QCOMPARE(changesFromMarkers(table), changes);
+            if (!changes.isEmpty())
+                QCOMPARE(finished.count(), 1); // one repaint for all cells
+        } else {
+            QCOMPARE(changesFromMarkers(table), QString());
+            QVERIFY(table.appendedRowPending());
+            QCOMPARE(finished.count(), 0);
+            QCOMPARE(appended.count(), 0);
+        }
+        QCOMPARE(changed.count(), 0); // every write inside the bracket
+    }
+
+private slots:
+    void initTestCase() { QVERIFY(m_dir.isValid()); }
+
+    void shouldWriteTheExampleByteForByte()
+    {
+        FactorTable table;
+        table.setCell(DescriptionColumn, 1, "Kosten & Aufwand");
+        table.setCell(DirectionColumn, 1, "contra");
+        table.setCell(StrengthColumn, 1, "4");
+        table.setCell(DescriptionColumn, 2, "Schnellere Abläufe");
+        table.setCell(DirectionColumn, 2, "pro");
+        table.setCell(StrengthColumn, 2, "5");
+        const QByteArray expected = readFile(DataDir + QStringLiteral("/example.xml"));
+        QCOMPARE(expected.count("\r\n"), 20);
+
+        const QString path = pathIn(QStringLiteral("example.xml"));
+        SaveAnalysisFile(table, path);
+        QCOMPARE(readFile(path), expected);
+
+        // Empty rows below leave no trace.
+        table.ensureRowCount(40);
+        QCOMPARE(bytes(analysisFileBytes(table)), expected);
+    }
+
+    void shouldWriteTheFreshAndTheEmptyTable_data()
+    {
+        QTest::addColumn<bool>("cleared");
+        QTest::addColumn<QByteArray>("expected");
+        QTest::newRow("fresh: the four header texts") << false << QByteArray(
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<CONFIG>\r\n  <grid version=\"3\">\r\n"
+            "    <saveoptions create=\"False\" position=\"False\" content=\"True\"/>\r\n"
+            "    <content>\r\n      <cells cellcount=\"4\">\r\n"
+            "        <cell1 column=\"0\" row=\"0\" text=\"Nr.\"/>\r\n"
+            "        <cell2 column=\"1\" row=\"0\" text=\"Bezeichnung\"/>\r\n"
+            "        <cell3 column=\"2\" row=\"0\" text=\"Ausrichtung (pro/contra)\"/>\r\n"
+            "        <cell4 column=\"3\" row=\"0\" text=\"Wirkungsgrad (1-6)\"/>\r\n"
+            "      </cells>\r\n    </content>\r\n  </grid>\r\n</CONFIG>\r\n");
+        QTest::newRow("cleared: saveoptions only") << true << QByteArray(
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<CONFIG>\r\n  <grid version=\"3\">\r\n"
+            "    <saveoptions create=\"False\" position=\"False\" content=\"True\"/>\r\n"
+            "  </grid>\r\n</CONFIG>\r\n");
+    }
+    void shouldWriteTheFreshAndTheEmptyTable()
+    {
+        QFETCH(bool, cleared);
+        QFETCH(QByteArray, expected);
+        FactorTable table;
+        if (cleared)
+            table.clearAll();
+        const QString path = pathIn(QStringLiteral("fresh-or-empty.xml"));
+        SaveAnalysisFile(table, path);
+        QCOMPARE(readFile(path), expected);
+        // Loading it back changes no cell.
+        checkLoad(path, QString(), cleared ? QString()
+                                           : QStringLiteral("0,0=Nr. | 1,0=Bezeichnung | 2,0=Ausrichtung (pro/contra)"
+                                                            " | 3,0=Wirkungsgrad (1-6)"));
+    }
+
+    void shouldRoundTripEveryAwkwardText_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QByteArray>("written"); // the attribute value in the file; null: not checked
+        QTest::addColumn<QByteArray>("loaded");
+
+        const auto same = [](const char *name, const QByteArray &text) {
+            QTest::newRow(name) << text << text << text;
+        };
+        QTest::newRow("ampersand") << QByteArray("Kosten & Aufwand") << QByteArray("Kosten &amp; Aufwand")
+                                   << QByteArray("Kosten & Aufwand");
+        QTest::newRow("less than") << QByteArray("a<b") << QByteArray("a&lt;b") << QByteArray("a<b");
+        QTest::newRow("double quote") << QByteArray("\"x\"") << QByteArray("&quot;x&quot;") << QByteArray("\"x\"");
+        QTest::newRow("entity-like text") << QByteArray("&amp;&#10;&lt;&#0;")
+                                          << QByteArray("&amp;amp;&amp;#10;&amp;lt;&amp;#0;")
+                                          << QByteArray("&amp;&#10;&lt;&#0;");
+        same("greater than and apostrophe", "a>b 'c'");
+        same("umlauts", "ÄÖÜäöüß");
+        same("four-byte character", "Ziel \xF0\x9F\x8E\xAF");
+        same("tab", "a\tb");
+        same("CR LF, lone LF, lone CR", "1\r\n2\n3\r4");
+        same("line breaks only", "\r\n\r\n");
+        QByteArray controls;
+        for (char c = 1; c < 32; ++c)
+            controls += c;
+        same("every control character", controls + '\x7f');
+        same("surrounding spaces", "  x  ");
+        same("CDATA end", "]]>");
+        // No XML document can carry the byte 0: it is left out.
+        QTest::newRow("byte 0") << QByteArray("a\0b", 3) << QByteArray("ab") << QByteArray("ab");
+
+        QByteArray big;
+        while (big.size() < 100 * 1024)
+            big += "&<>\"'\xC3\xA4\xC3\xB6\xC3\xBC\t\r\n\x01\x7f Faktor ";
+        QTest::newRow("100 kB") << big << QByteArray() << big;
+    }
+    void shouldRoundTripEveryAwkwardText()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(QByteArray, written);
+        QFETCH(QByteArray, loaded);
+
+        FactorTable table;
+        table.ensureRowCount(8);
+        table.setCell(DescriptionColumn, 1, view(text));
+        table.setCell(DirectionColumn, 1, "pro");
+        table.setCell(NumberColumn, 7, view(text));
+        const QString path = pathIn(QStringLiteral("awkward.xml"));
+        SaveAnalysisFile(table, path);
+
+        const QByteArray file = readFile(path);
+        if (!written.isNull())
+            QVERIFY(file.contains("<cell4 column=\"1\" row=\"1\" text=\"" + written + "\"/>\r\n"));
+
+        FactorTable fresh;
+        LoadAnalysisFile(fresh, path);
+        QCOMPARE(bytes(fresh.cell(DescriptionColumn, 1)), loaded);
+        QCOMPARE(bytes(fresh.cell(NumberColumn, 7)), loaded);
+        QCOMPARE(fresh.cellText(DirectionColumn, 1), QStringLiteral("pro"));
+        QCOMPARE(fresh.rowCount(), 8);
+
+        // Loading into the table it came from changes nothing.
+        if (loaded == text) {
+            const QStringList before = allCells(table);
+            LoadAnalysisFile(table, path);
+            QCOMPARE(allCells(table), before);
+        }
+    }
+
+    void shouldLoadOrRefuseFixtures_data()
+    {
+        QTest::addColumn<QString>("fixture");
+        QTest::addColumn<QString>("message"); // "%URL%" stands for the file's URL
+        QTest::addColumn<QString>("changes");
+
+        const auto loads = [](const char *fixture, const QString &changes) {
+            QTest::newRow(fixture) << QString::fromLatin1(fixture) << QString() << changes;
+        };
+        const auto refused = [](const char *fixture, const QString &message) {
+            QTest::newRow(fixture) << QString::fromLatin1(fixture) << message << QString();
+        };
+
+        loads("example.xml", QStringLiteral("0,0=Nr. | 1,0=Bezeichnung | 1,1=Kosten & Aufwand | 1,2=Schnellere Abläufe"
+                                            " | 2,0=Ausrichtung (pro/contra) | 2,1=contra | 2,2=pro"
+                                            " | 3,0=Wirkungsgrad (1-6) | 3,1=4 | 3,2=5"));
+        loads("bom-no-declaration.xml", QStringLiteral("1,1=mit BOM"));
+        loads("latin1.xml", QStringLiteral("1,1=Schnellere Abläufe | 2,1=Größe ½"));
+        loads("raw-characters.xml",
+              QStringLiteral("1,1=a<b>c | 2,1=Zeile 1\r\nZeile 2\nZeile 3\rEnde | 3,1=\t\x01\x1f\x7f"));
+        loads("references.xml", QStringLiteral("1,1=<>&\"' | 2,1=\n\n\U0001F600ä | 3,1=&foo; & &amp &#; &#x;"));
+        loads("dtd-entity.xml", QStringLiteral("1,1=&x;"));
+        loads("comments-and-text.xml", QStringLiteral("1,1=gelesen"));
+        loads("grown-table.xml", QStringLiteral("rows=10 | 1,1=eins | 2,9=neun | 3,7=sieben"));
+
+        refused("empty.xml", QStringLiteral("In '%URL%' (line 1 pos 1): Root element is missing"));
+        refused("comment-only.xml", QStringLiteral("In '%URL%' (line 3 pos 1): Root element is missing"));
+        refused("text-after-root.xml", QStringLiteral("In '%URL%' (line 3 pos 3): Illegal at document level"));
+        refused("cdata-before-root.xml", QStringLiteral("In '%URL%' (line 1 pos 1): Illegal at document level"));
+        refused("second-root.xml", QStringLiteral("In '%URL%' (line 2 pos 1): Only one root element is allowed"));
+        refused("declaration-not-at-start.xml",
+                QStringLiteral("In '%URL%' (line 2 pos 1): XML declaration allowed only at the start of the document"));
+        refused("unclosed-root.xml", QStringLiteral("In '%URL%' (line 2 pos 22): Start-end tags mismatch"));
+        refused("unquoted-attribute.xml",
+                QStringLiteral("In '%URL%' (line 2 pos 17): Error parsing element attribute"));
+        // Line breaks LF, CR LF and a lone CR; a tab and umlauts count one position each.
+        refused("fault-position.xml", QStringLiteral("In '%URL%' (line 4 pos 34): Error parsing element attribute"));
+        refused("invalid-utf8.xml", QStringLiteral("In '%URL%' (line 7 pos 46): Invalid UTF-8 byte sequence"));
+        refused("nul-byte.xml", QStringLiteral("In '%URL%' (line 7 pos 42): Character of code 0 is not allowed"));
+        refused("reference-to-zero.xml", QStringLiteral("In '%URL%' (line 7 pos 43): Invalid character reference"));
+        refused("reference-to-surrogate.xml",
+                QStringLiteral("In '%URL%' (line 7 pos 41): Invalid character reference"));
+        refused("duplicate-attribute.xml", QStringLiteral("In '%URL%' (line 7 pos 47): Duplicate attribute 'text'"));
+        refused("windows-1252.xml",
+                QStringLiteral("In '%URL%' (line 1 pos 31): Encoding 'windows-1252' is not supported"));
+        refused("wrong-root.xml", QStringLiteral("EDOMHierarchyRequest in Document.InsertBefore"));
+        refused("no-grid.xml", QStringLiteral("Not a valid grid file"));
+        refused("row-beyond-limit.xml",
+                QStringLiteral("A cell entry names row 1000000; a table holds at most 1000000 rows"));
+    }
+    void shouldLoadOrRefuseFixtures()
+    {
+        QFETCH(QString, fixture);
+        QFETCH(QString, message);
+        QFETCH(QString, changes);
+        // A copy in the temporary folder, whose URL the test knows.
+        const QString path = pathIn(fixture);
+        QFile::remove(path);
+        QVERIFY(QFile::copy(DataDir + u'/' + fixture, path));
+        message.replace(QStringLiteral("%URL%"), urlOfFolder(m_dir.path()) + u'/' + fixture);
+        checkLoad(path, message, changes);
+    }
+
+    void shouldReadValuesAsTheFileSays_data()
+    {
+        QTest::addColumn<QByteArray>("document");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("changes");
+
+        const QByteArray one = "<cell1 column=\"1\" row=\"1\" text=\"eins\"/>";
+        const QByteArray cellcount1 = "cellcount=\"1\"";
+        const QString loaded = QStringLiteral("1,1=eins");
+        const QString invalid = QStringLiteral("Not a valid grid file");
+
+        QTest::newRow("version 7") << gridDocument("version=\"7\"", ContentTrue, cellcount1, one) << QString()
+                                   << loaded;
+        QTest::newRow("version by reference") << gridDocument("version=\"&#51;\"", ContentTrue, cellcount1, one)
+                                              << QString() << loaded;
+        for (const char *version : {"version=\"-1\"", "version=\"3.0\"", "version=\"\"", "version=\" 3\"",
+                                    "version=\"99999999999\"", "Version=\"3\""}) {
+            QTest::newRow(version) << gridDocument(version, ContentTrue, cellcount1, one) << invalid << QString();
+        }
+
+        for (const char *flag : {"TRUE", "true", "tRuE"})
+            QTest::newRow(flag) << gridDocument(V3, QByteArray("content=\"") + flag + '"', cellcount1, one)
+                                << QString() << loaded;
+        for (const char *options : {"content=\"yes\"", "content=\"1\"", "content=\"False\"", "create=\"True\""})
+            QTest::newRow(options) << gridDocument(V3, options, cellcount1, one) << QString() << QString();
+
+        QTest::newRow("cellcount beyond the entries")
+            << gridDocument(V3, ContentTrue, "cellcount=\"1000000000\"", one) << QString() << loaded;
+        QTest::newRow("entries above cellcount are not read")
+            << gridDocument(V3, ContentTrue, cellcount1, one + "<cell2 column=\"2\" row=\"1\" text=\"zwei\"/>")
+            << QString() << loaded;
+        for (const char *count : {"", "cellcount=\"abc\"", "cellcount=\"-3\"", "cellcount=\"0\""})
+            QTest::newRow(count[0] ? count : "no cellcount")
+                << gridDocument(V3, ContentTrue, count, one) << QString() << QString();
+
+        QTest::newRow("positions passed over")
+            << gridDocument(V3, ContentTrue, "cellcount=\"6\"",
+                            "<cell1 column=\"1\" row=\"-1\" text=\"a\"/><cell2 row=\"1\" text=\"b\"/>"
+                            "<cell3 column=\"4\" row=\"1\" text=\"c\"/><cell4 column=\"x\" row=\"1\" text=\"d\"/>"
+                            "<cell5 column=\"1\" row=\"1e2\" text=\"e\"/><cell6 column=\"3\" row=\"2\" text=\"f\"/>")
+            << QString() << QStringLiteral("3,2=f");
+        QTest::newRow("entry without text empties its cell")
+            << gridDocument(V3, ContentTrue, cellcount1, "<cell1 column=\"2\" row=\"0\"/>") << QString()
+            << QStringLiteral("2,0=");
+        QTest::newRow("lower number wins, wherever it stands")
+            << gridDocument(V3, ContentTrue, "cellcount=\"3\"",
+                            "<cell3 column=\"1\" row=\"1\" text=\"drei\"/><cell2 column=\"1\" row=\"1\" text=\"zwei\"/>"
+                            "<cell1 column=\"1\" row=\"0\" text=\"Titel\"/>")
+            << QString() << QStringLiteral("1,0=Titel | 1,1=zwei");
+        QTest::newRow("first element of a name wins")
+            << gridDocument(V3, ContentTrue, cellcount1, one + "<cell1 column=\"1\" row=\"2\" text=\"zweites\"/>")
+            << QString() << loaded;
+        QTest::newRow("leading zero is another name")
+            << gridDocument(V3, ContentTrue, cellcount1, "<cell01 column=\"1\" row=\"1\" text=\"x\"/>") << QString()
+            << QString();
+        QTest::newRow("content without cells")
+            << gridDocument(V3, ContentTrue) << QString() << QString();
+        QTest::newRow("only the first grid, content and cells count")
+            << QByteArray("<CONFIG><grid version=\"3\"><saveoptions content=\"True\"/>"
+                          "<content><cells cellcount=\"1\">" + one + "</cells>"
+                          "<cells cellcount=\"1\"><cell1 column=\"2\" row=\"2\" text=\"x\"/></cells></content>"
+                          "<content><cells cellcount=\"1\"><cell1 column=\"3\" row=\"3\" text=\"x\"/></cells></content>"
+                          "</grid><grid version=\"-1\"/></CONFIG>")
+            << QString() << loaded;
+        QTest::newRow("duplicate attribute on an element never read")
+            << gridDocument(V3, "content=\"True\" create=\"x\" create=\"y\"", cellcount1, one)
+            << QStringLiteral("In '%URL%' (line 4 pos 44): Duplicate attribute 'create'") << QString();
+    }
+    void shouldReadValuesAsTheFileSays()
+    {
+        QFETCH(QByteArray, document);
+        QFETCH(QString, message);
+        QFETCH(QString, changes);
+        const QString path = pathIn(QStringLiteral("values.xml"));
+        QVERIFY(writeFile(path, document));
+        message.replace(QStringLiteral("%URL%"), urlOfFolder(m_dir.path()) + QStringLiteral("/values.xml"));
+        checkLoad(path, message, changes);
+    }
+
+    void shouldAcceptEveryLatin1NameInAnyCapitalisation_data()
+    {
+        QTest::addColumn<QByteArray>("encoding");
+        QTest::addColumn<bool>("latin1"); // the text's bytes
+        QTest::addColumn<QString>("message");
+        for (const char *name : {"ISO-8859-1", "iso_8859-1", "Iso8859-1", "LATIN1", "l1", "ISO-IR-100", "ibm819",
+                                 "cp819", "CSisoLATIN1"})
+            QTest::newRow(name) << QByteArray(name) << true << QString();
+        for (const char *name : {"utf-8", "UTF-8"})
+            QTest::newRow(name) << QByteArray(name) << false << QString();
+        for (const char *name : {"latin-1", "UTF8", "utf-16", "ISO-8859-15"})
+            QTest::newRow(name) << QByteArray(name) << true
+                                << QStringLiteral("In '%URL%' (line 1 pos 31): Encoding '%1' is not supported")
+                                       .arg(QString::fromLatin1(name));
+    }
+    void shouldAcceptEveryLatin1NameInAnyCapitalisation()
+    {
+        QFETCH(QByteArray, encoding);
+        QFETCH(bool, latin1);
+        QFETCH(QString, message);
+        const QByteArray text = latin1 ? QByteArray("Gr\xF6\xDF\x65") : QByteArray("Gr\xC3\xB6\xC3\x9F\x65");
+        QByteArray document = gridDocument(V3, ContentTrue, "cellcount=\"1\"",
+                                           "<cell1 column=\"1\" row=\"1\" text=\"" + text + "\"/>");
+        document.replace("encoding=\"UTF-8\"", "encoding=\"" + encoding + '"');
+        const QString path = pathIn(QStringLiteral("encoding.xml"));
+        QVERIFY(writeFile(path, document));
+        message.replace(QStringLiteral("%URL%"), urlOfFolder(m_dir.path()) + QStringLiteral("/encoding.xml"));
+        checkLoad(path, message, message.isEmpty() ? QStringLiteral("1,1=Größe") : QString());
+    }
+
+    void shouldGrowTheTableButNeverShrinkIt()
+    {
+        const QString path = pathIn(QStringLiteral("rows.xml"));
+        QVERIFY(writeFile(path, gridDocument(V3, ContentTrue, "cellcount=\"2\"",
+                                             "<cell1 column=\"1\" row=\"7\" text=\"sieben\"/>"
+                                             "<cell2 column=\"1\" row=\"2\" text=\"zwei\"/>")));
+        FactorTable fresh;
+        QSignalSpy appended(&fresh, &FactorTable::rowsAppended);
+        LoadAnalysisFile(fresh, path);
+        QCOMPARE(fresh.rowCount(), 8);
+        QCOMPARE(fresh.cellText(DescriptionColumn, 7), QStringLiteral("sieben"));
+        QCOMPARE(appended.count(), 1);
+        QCOMPARE(appended.at(0).at(0).toInt(), 5);
+        QCOMPARE(appended.at(0).at(1).toInt(), 7);
+
+        FactorTable longer;
+        longer.ensureRowCount(12);
+        longer.setCell(StrengthColumn, 11, "6");
+        LoadAnalysisFile(longer, path);
+        QCOMPARE(longer.rowCount(), 12);
+        QCOMPARE(longer.cellText(StrengthColumn, 11), QStringLiteral("6"));
+        QCOMPARE(longer.cellText(DescriptionColumn, 2), QStringLiteral("zwei"));
+    }
+
+    void shouldKeepAPendingAppendedRowOnlyWhenNoCellIsTaken()
+    {
+        const QString taking = pathIn(QStringLiteral("taking.xml"));
+        const QString notTaking = pathIn(QStringLiteral("not-taking.xml"));
+        QVERIFY(writeFile(taking, gridDocument(V3, ContentTrue, "cellcount=\"1\"",
+                                               "<cell1 column=\"1\" row=\"5\" text=\"geladen\"/>")));
+        QVERIFY(writeFile(notTaking, gridDocument(V3, "content=\"False\"")));
+
+        FactorTable table;
+        table.setCell(DescriptionColumn, 4, "x");
+        table.appendRow();
+        table.setAppendedRowPending(true);
+        LoadAnalysisFile(table, notTaking);
+        QVERIFY(table.appendedRowPending());
+        LoadAnalysisFile(table, taking);
+        QVERIFY(!table.appendedRowPending()); // Up must not remove the loaded row
+        QCOMPARE(table.cellText(DescriptionColumn, 5), QStringLiteral("geladen"));
+    }
+
+    void shouldRefuseWhatIsNotAReadableFile_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("message");
+        const QString missing = QStringLiteral("Grid file doesn't exist");
+        QTest::newRow("no file") << pathIn(QStringLiteral("fehlt.xml")) << missing;
+        QTest::newRow("a folder") << m_dir.path() << missing;
+        QTest::newRow("empty path") << QString() << missing;
+        const QString fifo = pathIn(QStringLiteral("pipe.xml"));
+        QVERIFY(mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+        QTest::newRow("a pipe, which would block") << fifo << QStringLiteral("Unable to open file \"%1\"").arg(fifo);
+    }
+    void shouldRefuseWhatIsNotAReadableFile()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, message);
+        checkLoad(path, message, QString());
+    }
+
+    void shouldNameTheFileByItsPercentEncodedUrl_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("inUrl");
+        QTest::addColumn<bool>("relative");
+        QTest::newRow("plain") << QStringLiteral("leer.xml") << QStringLiteral("leer.xml") << false;
+        QTest::newRow("kept punctuation") << QStringLiteral("!$&'()*+,-.;=@_~.xml")
+                                          << QStringLiteral("!$&'()*+,-.;=@_~.xml") << false;
+        QTest::newRow("encoded bytes") << QStringLiteral("mit Leer #1?%ü[].xml")
+                                       << QStringLiteral("mit%20Leer%20%231%3F%25%C3%BC%5B%5D.xml") << false;
+        QTest::newRow("relative path") << QStringLiteral("relativ.xml") << QStringLiteral("relativ.xml") << true;
+    }
+    void shouldNameTheFileByItsPercentEncodedUrl()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, inUrl);
+        QFETCH(bool, relative);
+        QVERIFY(writeFile(pathIn(name), QByteArray()));
+        const QString previous = QDir::currentPath();
+        if (relative)
+            QVERIFY(QDir::setCurrent(m_dir.path()));
+        FactorTable table;
+        const QString message = failureOf([&] { LoadAnalysisFile(table, relative ? name : pathIn(name)); });
+        QDir::setCurrent(previous);
+        QCOMPARE(message, QStringLiteral("In '%1/%2' (line 1 pos 1): Root element is missing")
+                              .arg(urlOfFolder(m_dir.path()), inUrl));
+    }
+
+    void shouldReplaceAnEarlierFileCompletelyAndKeepItsPermissions()
+    {
+        const QString path = pathIn(QStringLiteral("ersetzt.xml"));
+        QVERIFY(writeFile(path, QByteArray(50000, 'x')));
+        QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup));
+        FactorTable table;
+        SaveAnalysisFile(table, path);
+        QCOMPARE(readFile(path), bytes(analysisFileBytes(table)));
+        QCOMPARE(QFile::permissions(path),
+                 QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser
+                     | QFileDevice::ReadGroup);
+    }
+
+    void shouldRefuseToCreateAFileWhereNoneCanBe_data()
+    {
+        QTest::addColumn<QString>("path");
+        QVERIFY(writeFile(pathIn(QStringLiteral("datei")), "kein Ordner"));
+        QVERIFY(mkfifo(QFile::encodeName(pathIn(QStringLiteral("fifo"))).constData(), 0600) == 0);
+        QTest::newRow("folder missing") << pathIn(QStringLiteral("fehlt/analyse.xml"));
+        QTest::newRow("below a regular file") << pathIn(QStringLiteral("datei/analyse.xml"));
+        QTest::newRow("read-only file system") << QStringLiteral("/proc/zugwaage-analyse.xml");
+        QTest::newRow("a folder") << m_dir.path();
+        QTest::newRow("a pipe is not replaced") << pathIn(QStringLiteral("fifo"));
+        QTest::newRow("empty path") << QString();
+    }
+    void shouldRefuseToCreateAFileWhereNoneCanBe()
+    {
+        QFETCH(QString, path);
+        const QStringList before = QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::System | QDir::Hidden);
+        FactorTable table;
+        QCOMPARE(failureOf([&] { SaveAnalysisFile(table, path); }),
+                 QStringLiteral("Unable to create file \"%1\"").arg(path));
+        QCOMPARE(QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::System | QDir::Hidden), before);
+        QVERIFY(!QFileInfo(pathIn(QStringLiteral("fifo"))).isFile());
+    }
+
+    void shouldLeaveTheEarlierFileWhenTheDiskFillsUp()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("voll.xml"));
+        FactorTable small;
+        SaveAnalysisFile(small, path);
+        const QByteArray earlier = readFile(path);
+
+        FactorTable big;
+        big.setCell(DescriptionColumn, 1, std::string(200 * 1024, 'x'));
+        QString message;
+        {
+            FileSizeLimit limit(64 * 1024);
+            QVERIFY(limit.active());
+            message = failureOf([&] { SaveAnalysisFile(big, path); });
+        }
+        QCOMPARE(message, QStringLiteral("Unable to write file \"%1\": File too large").arg(path));
+        QCOMPARE(readFile(path), earlier);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("voll.xml")});
+
+        SaveAnalysisFile(big, path); // the limit is lifted again
+        QCOMPARE(readFile(path).size(), qsizetype(analysisFileBytes(big).size()));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestAnalysisFile)
+#include "tst_analysisfile.moc"
