@@ -7,13 +7,6 @@
 
 namespace zw {
 
-std::string_view FactorTable::Row::text(int col) const
-{
-    const std::uint32_t begin = col == 0 ? 0 : ends[col - 1];
-    const std::size_t end = col == ColCount - 1 ? texts.size() : ends[col];
-    return std::string_view(texts).substr(begin, end - begin);
-}
-
 FactorTable::FactorTable(QObject *parent) : QObject(parent)
 {
     m_rows.resize(MinRowCount);
@@ -21,13 +14,6 @@ FactorTable::FactorTable(QObject *parent) : QObject(parent)
     setCell(DescriptionColumn, 0, "Bezeichnung");
     setCell(DirectionColumn, 0, "Ausrichtung (pro/contra)");
     setCell(StrengthColumn, 0, "Wirkungsgrad (1-6)");
-}
-
-std::string_view FactorTable::cell(int col, int row) const
-{
-    if (!contains(col, row))
-        return {};
-    return m_rows[row].text(col);
 }
 
 void FactorTable::setCell(int col, int row, std::string_view utf8)

@@ -58,8 +58,14 @@ public:
         return col >= 0 && col < ColCount && row >= 0 && row < rowCount();
     }
 
-    // The text of a cell as UTF-8 bytes; valid until the row changes.
-    std::string_view cell(int col, int row) const;
+    // The text of a cell as UTF-8 bytes; valid until the row changes. Inline: the diagram
+    // reads every row of the table at a paint after a change.
+    std::string_view cell(int col, int row) const
+    {
+        if (!contains(col, row))
+            return {};
+        return m_rows[std::size_t(row)].text(col);
+    }
     QString cellText(int col, int row) const
     {
         const std::string_view text = cell(col, row);
@@ -145,7 +151,12 @@ private:
         std::array<std::uint32_t, 3> ends{};
         std::int32_t height = DefaultHeight;
 
-        std::string_view text(int col) const;
+        std::string_view text(int col) const
+        {
+            const std::uint32_t begin = col == 0 ? 0 : ends[std::size_t(col - 1)];
+            const std::size_t end = col == ColCount - 1 ? texts.size() : ends[std::size_t(col)];
+            return std::string_view(texts).substr(begin, end - begin);
+        }
     };
 
     void appendRows(int count);
