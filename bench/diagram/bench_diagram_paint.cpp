@@ -9,7 +9,9 @@
 //    number, so the sums stop at the last row.
 // The floor is the same box over a table whose blank test fails: it fills and shows the image
 // and draws nothing. "pass over every row" is the reading of every row's strength and
-// direction texts that a paint would need without the kept summary, for comparison.
+// direction texts that a paint would need without the kept summary, for comparison; "a
+// strength write" is the cost of one keystroke's cell write with the paint box following
+// the table (it must not grow with the table either).
 // Targets: 100,000 rows under 16 ms, and at most 3 times the 1,000-row time.
 
 #include "DiagramBox.h"
@@ -68,6 +70,7 @@ struct Paints
 {
     double repaint = 0;
     double afterEdit = 0;
+    double write = 0; // one strength write, without a paint
 };
 
 Paints measure(FactorTable &table, int repeats)
@@ -89,6 +92,11 @@ Paints measure(FactorTable &table, int repeats)
         table.setCellText(StrengthColumn, middle, ++edits % 2 ? QStringLiteral("2") : QStringLiteral("5"));
     };
     p.afterEdit = medianMilliseconds(repeats, edit, paint);
+    constexpr int Writes = 1000;
+    p.write = medianMilliseconds(repeats, nothing, [&] {
+                  for (int i = 0; i < Writes; ++i)
+                      edit();
+              }) / Writes;
     return p;
 }
 
@@ -126,9 +134,11 @@ int main(int argc, char *argv[])
             f.failing = measure(*table, repeats);
         }
         std::printf("%6d rows: repaint %6.3f ms = %5.2f x floor; after an edit %6.3f ms = %5.2f x floor;"
-                    " after an edit, failure at the end %6.3f ms = %5.2f x floor (pass over every row %.3f ms)\n",
+                    " after an edit, failure at the end %6.3f ms = %5.2f x floor (pass over every row %.3f ms;"
+                    " a strength write %.3f us)\n",
                     rows, f.complete.repaint, f.complete.repaint / floor, f.complete.afterEdit,
-                    f.complete.afterEdit / floor, f.failing.afterEdit, f.failing.afterEdit / floor, f.pass);
+                    f.complete.afterEdit / floor, f.failing.afterEdit, f.failing.afterEdit / floor, f.pass,
+                    f.complete.write * 1000);
         if (rows == 1000)
             at1000 = f;
         if (rows == 100000)
@@ -139,6 +149,7 @@ int main(int argc, char *argv[])
                 at100000.complete.repaint / at1000.complete.repaint,
                 at100000.complete.afterEdit / at1000.complete.afterEdit,
                 at100000.failing.afterEdit / at1000.failing.afterEdit);
+    std::printf("100,000 / 1,000 rows: a strength write %.2f\n", at100000.complete.write / at1000.complete.write);
     std::printf("100,000 rows: repaint %.3f ms, after an edit %.3f ms, after an edit with a failure at the end"
                 " %.3f ms (target under 16 ms)\n",
                 at100000.complete.repaint, at100000.complete.afterEdit, at100000.failing.afterEdit);

@@ -3,6 +3,8 @@
 #include "FactorReading.h"
 #include "FactorTable.h"
 
+#include <algorithm>
+
 namespace zw {
 
 namespace {
@@ -44,6 +46,7 @@ void TableSummary::rebuild()
     changed();
     const int n = m_table.rowCount();
     m_rows.assign(std::size_t(n), 0);
+    m_blocks.assign(blockCount(m_rows.size()), Block());
     m_blankRows = 0;
     m_failedRows = 0;
     m_pro = 0;
@@ -51,18 +54,28 @@ void TableSummary::rebuild()
     for (int row = 1; row < n; ++row) {
         const std::uint8_t bits = summarize(m_table.cell(DirectionColumn, row), m_table.cell(StrengthColumn, row));
         m_rows[std::size_t(row)] = bits;
-        countRow(bits, 1);
+        countRow(row, bits, 1);
     }
 }
 
-void TableSummary::countRow(std::uint8_t bits, int sign)
+void TableSummary::countRow(int row, std::uint8_t bits, int sign)
 {
+    Block &block = m_blocks[std::size_t(row) / BlockRows];
     if (bits & BlankBit)
         m_blankRows += sign;
-    if (bits & FailedBit)
+    if (bits & FailedBit) {
         m_failedRows += sign;
-    else
-        ((bits & ProBit) ? m_pro : m_contra) += sign * (bits & StrengthBits);
+        block.failedRows = std::uint16_t(block.failedRows + sign);
+        return;
+    }
+    const int strength = sign * (bits & StrengthBits);
+    if (bits & ProBit) {
+        m_pro += strength;
+        block.pro = std::uint16_t(block.pro + strength);
+    } else {
+        m_contra += strength;
+        block.contra = std::uint16_t(block.contra + strength);
+    }
 }
 
 void TableSummary::refreshRow(int row)
@@ -78,9 +91,9 @@ void TableSummary::refreshRow(int row)
     if (bits == kept)
         return;
     changed();
-    countRow(kept, -1);
+    countRow(row, kept, -1);
     kept = bits;
-    countRow(bits, 1);
+    countRow(row, bits, 1);
 }
 
 void TableSummary::onCellChanged(int col, int row)
@@ -107,7 +120,9 @@ void TableSummary::onRowsAppended(int first, int last)
     for (int row = first; row <= last; ++row) {
         const std::uint8_t bits = summarize(m_table.cell(DirectionColumn, row), m_table.cell(StrengthColumn, row));
         m_rows.push_back(bits);
-        countRow(bits, 1);
+        if (m_blocks.size() < blockCount(m_rows.size()))
+            m_blocks.emplace_back();
+        countRow(row, bits, 1);
     }
 }
 
@@ -119,8 +134,9 @@ void TableSummary::onRowsRemoved(int first, int last)
     }
     changed();
     for (int row = first; row <= last; ++row)
-        countRow(m_rows[std::size_t(row)], -1);
+        countRow(row, m_rows[std::size_t(row)], -1);
     m_rows.resize(std::size_t(first));
+    m_blocks.resize(blockCount(m_rows.size()));
 }
 
 TableScan TableSummary::scan() const
@@ -140,20 +156,25 @@ TableScan TableSummary::fromCounts() const
     if (m_failedRows == 0)
         return TableScan{n, false, 0, m_pro, m_contra};
 
-    // The sums of the rows before the first failing one.
+    // The sums of the rows before the first failing one: whole blocks up to the block that
+    // holds it, then the rows of that block.
     TableScan result{n, false, 0, 0, 0};
-    const std::uint8_t *bytes = m_rows.data();
-    int row = 1;
-    for (; row < n; ++row) {
-        const std::uint8_t bits = bytes[row];
-        if (bits & FailedBit)
-            break;
-        const std::int64_t strength = bits & StrengthBits;
-        result.pro += (bits & ProBit) ? strength : 0;
-        result.contra += (bits & ProBit) ? 0 : strength;
+    std::size_t block = 0;
+    for (; block < m_blocks.size() && m_blocks[block].failedRows == 0; ++block) {
+        result.pro += m_blocks[block].pro;
+        result.contra += m_blocks[block].contra;
     }
-    result.failedRow = row < n ? row : 0;
-    return result;
+    const int end = int(std::min(std::size_t(n), (block + 1) * BlockRows));
+    for (int row = int(block * BlockRows); row < end; ++row) {
+        const std::uint8_t bits = m_rows[std::size_t(row)];
+        if (bits & FailedBit) {
+            result.failedRow = row;
+            return result;
+        }
+        const int strength = bits & StrengthBits;
+        (bits & ProBit ? result.pro : result.contra) += strength;
+    }
+    return result; // not reached: some row fails
 }
 
 } // namespace zw

@@ -33,11 +33,25 @@ constexpr std::array NoNumbers = {"x", "4 ", "abc", "1.5", "$"};
 constexpr std::array Directions = {"pro", "PRO", "true", "contra", "", "pro ", "x"};
 constexpr std::array OtherTexts = {"", "A", "Kosten", "7", "pro"};
 
-// Changes a table at random, in every way the table can change.
+// Changes a table at random, in every way the table can change, keeping it at most
+// maxRows rows long.
 class RandomEdits
 {
 public:
-    RandomEdits(FactorTable &table, unsigned seed) : m_table(table), m_random(seed) { }
+    RandomEdits(FactorTable &table, unsigned seed, int maxRows)
+        : m_table(table), m_random(seed), m_maxRows(maxRows)
+    {
+    }
+
+    // Rows up to rowCount, each with a direction and a strength that is a number.
+    void fill(int rowCount)
+    {
+        m_table.ensureRowCount(rowCount);
+        for (int row = 1; row < m_table.rowCount(); ++row) {
+            m_table.setCell(DirectionColumn, row, any(Directions));
+            m_table.setCell(StrengthColumn, row, any(Numbers));
+        }
+    }
 
     // One change; a bracket runs `check` after each change inside it. Returns what it did.
     QString step(const std::function<void(const QString &)> &check)
@@ -57,9 +71,8 @@ public:
             return QStringLiteral("clear all");
         }
         if (kind < 15) {
-            for (int row = 1; row < m_table.rowCount(); ++row)
-                m_table.setCell(StrengthColumn, row, any(Numbers));
-            return QStringLiteral("every strength a number");
+            fill(0);
+            return QStringLiteral("every row filled");
         }
         return change();
     }
@@ -97,7 +110,7 @@ private:
             return QStringLiteral("exchange(%1,%2)").arg(a).arg(b);
         }
         if (kind < 87) {
-            if (rows > 40)
+            if (rows + 3 > m_maxRows)
                 return QStringLiteral("no append");
             if (pick(2) == 0)
                 m_table.appendRow();
@@ -111,6 +124,7 @@ private:
 
     FactorTable &m_table;
     std::mt19937 m_random;
+    int m_maxRows;
 };
 
 // Changes the table again from inside its notices, as a view's editing rules may: the
@@ -118,11 +132,11 @@ private:
 class ReactingHandler : public QObject
 {
 public:
-    explicit ReactingHandler(FactorTable &table) : m_table(table)
+    ReactingHandler(FactorTable &table, int maxRows) : m_table(table), m_maxRows(maxRows)
     {
         connect(&table, &FactorTable::rowsAppended, this, [this](int, int last) {
             m_table.setCell(StrengthColumn, last, "2");
-            if (m_table.rowCount() % 3 == 0 && m_table.rowCount() < 40)
+            if (m_table.rowCount() % 3 == 0 && m_table.rowCount() < m_maxRows)
                 m_table.appendRow();
         });
         connect(&table, &FactorTable::rowsRemoved, this, [this](int first, int) {
@@ -142,6 +156,7 @@ public:
 
 private:
     FactorTable &m_table;
+    int m_maxRows;
 };
 
 } // namespace
@@ -154,23 +169,41 @@ private slots:
     void shouldGiveTheScanOfTheTableAfterEveryChange_data()
     {
         QTest::addColumn<unsigned>("seed");
+        QTest::addColumn<int>("startRows");
+        QTest::addColumn<int>("maxRows");
         QTest::addColumn<QString>("reacting");
-        for (const unsigned seed : {1u, 2u, 3u}) {
-            for (const char *reacting : {"none", "before the summary", "after the summary"})
-                QTest::addRow("seed %u, handler changing the table %s", seed, reacting) << seed << reacting;
+        struct Size
+        {
+            const char *name;
+            int startRows;
+            int maxRows;
+        };
+        // The summary counts every 256 rows apart as well: tables across those bounds.
+        const Size sizes[] = {{"short", 5, 40}, {"around 256 rows", 250, 270}, {"several blocks", 700, 800}};
+        for (const unsigned seed : {1u, 2u}) {
+            for (const Size &size : sizes) {
+                for (const char *reacting : {"none", "before the summary", "after the summary"}) {
+                    QTest::addRow("%s, seed %u, handler changing the table %s", size.name, seed, reacting)
+                        << seed << size.startRows << size.maxRows << reacting;
+                }
+            }
         }
     }
     void shouldGiveTheScanOfTheTableAfterEveryChange()
     {
         QFETCH(unsigned, seed);
+        QFETCH(int, startRows);
+        QFETCH(int, maxRows);
         QFETCH(QString, reacting);
         FactorTable table;
+        RandomEdits edits(table, seed, maxRows);
+        edits.fill(startRows);
         std::unique_ptr<ReactingHandler> handler;
         if (reacting == "before the summary")
-            handler = std::make_unique<ReactingHandler>(table);
+            handler = std::make_unique<ReactingHandler>(table, maxRows);
         const TableSummary summary(table);
         if (reacting == "after the summary")
-            handler = std::make_unique<ReactingHandler>(table);
+            handler = std::make_unique<ReactingHandler>(table, maxRows);
 
         int blank = 0;
         int failed = 0;
@@ -184,7 +217,6 @@ private slots:
         };
 
         check(QStringLiteral("start"));
-        RandomEdits edits(table, seed);
         for (int i = 0; i < 3000; ++i) {
             check(edits.step(check));
             if (QTest::currentTestFailed())
