@@ -22,8 +22,8 @@ class FactorTable;
 // 256 rows.
 //
 // It follows the table by itself: a write to a direction or strength cell re-reads that row
-// and an exchange re-reads both rows, in O(1); appended rows are read and removed rows
-// dropped in O(1) each; writes to the other columns change nothing. The close of a repaint
+// and an exchange re-reads both rows, at the cost of those rows' own texts; appended rows are
+// read and removed rows dropped in O(1) each; writes to the other columns change nothing. The close of a repaint
 // bracket, inside which the table sends no cell or exchange notices, reads every row again in
 // O(n). A notice that does not fit the rows it holds (a handler before this one changed the
 // row count again) also reads every row again.
