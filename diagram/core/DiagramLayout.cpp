@@ -64,10 +64,8 @@ TableScan scanAll(const Rows &rows)
     result.rowCount = rows.rowCount();
     for (int i = 1; i < result.rowCount; ++i) {
         const std::string_view strengthText = rows.cell(StrengthColumn, i);
-        if (isBlankStrength(strengthText)) {
-            result.blank = true;
-            return result;
-        }
+        if (isBlankStrength(strengthText))
+            return TableScan{result.rowCount, true, 0, 0, 0};
         if (result.failedRow != 0)
             continue; // the blank test still sees the rows after a conversion failure
         const std::optional<int> strength = readStrength(strengthText);

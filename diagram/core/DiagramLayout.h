@@ -66,8 +66,9 @@ struct PaintBand
     int textHeight = 0;
 };
 
-// What the whole table gives a paint, from one pass over every factor row: the blank test
-// and the sums of the rows before the first strength that is no number.
+// What the whole table gives a paint: the blank test and the sums of the rows before the
+// first strength that is no number. When blank is set, nothing else but rowCount is given
+// (the other fields are 0), so two scans of the same rows compare equal.
 struct TableScan
 {
     int rowCount = 0;        // n, header row included
@@ -75,8 +76,11 @@ struct TableScan
     int failedRow = 0;       // the first factor row whose strength is no number; 0 when none
     std::int64_t pro = 0;    // P: the strengths of the pro rows before failedRow
     std::int64_t contra = 0; // C: the same for the contra rows
+    friend bool operator==(const TableScan &, const TableScan &) = default;
 };
 
+// One pass over every factor row's strength and direction texts. TableSummary keeps the same
+// result up to date as a table changes.
 TableScan scanRows(const FactorRows &rows);
 TableScan scanTable(const FactorTable &table);
 

@@ -11,24 +11,19 @@
 
 namespace zw {
 
-DiagramBox::DiagramBox(const FactorTable &table, QWidget *parent) : QWidget(parent), m_table(table)
+DiagramBox::DiagramBox(const FactorTable &table, QWidget *parent)
+    : QWidget(parent), m_table(table), m_summary(table)
 {
     setObjectName(QStringLiteral("pbxDiagramm"));
     // Every paint covers the whole box with its image.
     setAttribute(Qt::WA_OpaquePaintEvent);
 
-    const auto changed = [this] { tableChanged(); };
+    const auto changed = [this] { noteNews(); };
     connect(&table, &FactorTable::cellChanged, this, changed);
     connect(&table, &FactorTable::rowsExchanged, this, changed);
     connect(&table, &FactorTable::rowsAppended, this, changed);
     connect(&table, &FactorTable::rowsRemoved, this, changed);
     connect(&table, &FactorTable::updateFinished, this, changed);
-}
-
-void DiagramBox::tableChanged()
-{
-    m_scanValid = false;
-    noteNews();
 }
 
 void DiagramBox::setTextColour(const QColor &colour)
@@ -76,12 +71,7 @@ void DiagramBox::pbxDiagrammPaint()
     band.top = 0;
     band.bottom = m_image.height();
     band.textHeight = diagramPainter.textHeight(TextStyle{});
-    const bool updating = m_table.isUpdating();
-    if (!m_scanValid || updating) {
-        m_scan = scanTable(m_table);
-        m_scanValid = !updating;
-    }
-    m_layout.build(m_table, m_scan, m_placement, band);
+    m_layout.build(m_table, m_summary.scan(), m_placement, band);
     diagramPainter.paint(painter, m_layout.steps());
     painter.end();
 

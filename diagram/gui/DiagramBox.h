@@ -2,6 +2,7 @@
 
 #include "DiagramLayout.h"
 #include "DiagramPlacement.h"
+#include "TableSummary.h"
 
 #include <QColor>
 #include <QImage>
@@ -17,10 +18,10 @@ class FactorTable;
 //
 // A paint lays out the table, renders the diagram into an image of the box's size that
 // starts from the page's background, and shows that image; shownImage() keeps it for the
-// export. The pass over every factor row (blank test, sums, where a conversion fails) is kept
-// until the table reports a change, so a paint of an unchanged table reads only the rows it
-// draws; inside the table's repaint bracket, which holds back those reports, every paint
-// makes the pass afresh.
+// export. What the whole table gives a paint (blank test, sums, where a conversion fails)
+// comes from a TableSummary that follows the table's changes, so a paint reads the texts of
+// only the rows it draws, after an edit as on an unchanged table; inside the table's repaint
+// bracket, which holds back the change notices, the summary reads every row afresh.
 //
 // Messages are never shown inside the paint: they are queued and shown right after it, in
 // order, by emitting messageRequested() for each: the conversion failure, then the zero
@@ -73,15 +74,13 @@ private:
     void pbxDiagrammPaint();
     void showQueuedMessages();
     void noteNews() { ++m_news; }
-    void tableChanged();
 
     const FactorTable &m_table;
     DiagramPlacement m_placement;
     QColor m_textColour = Qt::black;
     QImage m_image;
+    TableSummary m_summary;
     DiagramLayout m_layout;
-    TableScan m_scan;
-    bool m_scanValid = false;
 
     std::uint64_t m_news = 1;      // counts the events that can change a paint's outcome
     std::uint64_t m_newsShown = 0; // m_news when messages were last shown

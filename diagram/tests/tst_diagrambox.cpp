@@ -219,7 +219,10 @@ private slots:
     {
         QTest::addColumn<QString>("change");
         QTest::newRow("a strength") << "strength";
+        QTest::newRow("a strength that is no number") << "failure";
+        QTest::newRow("the failing strength mended") << "mended";
         QTest::newRow("a direction") << "direction";
+        QTest::newRow("a description") << "description";
         QTest::newRow("a strength inside the repaint bracket") << "bracket";
         QTest::newRow("rows exchanged") << "exchange";
         QTest::newRow("rows appended") << "append";
@@ -238,8 +241,14 @@ private slots:
         std::optional<FactorTable::UpdateBracket> bracket;
         if (change == "strength")
             table.setCellText(StrengthColumn, 2, QStringLiteral("1"));
+        else if (change == "failure")
+            table.setCellText(StrengthColumn, 2, QStringLiteral("5 "));
+        else if (change == "mended")
+            table.setCellText(StrengthColumn, 4, QStringLiteral("2"));
         else if (change == "direction")
             table.setCellText(DirectionColumn, 1, QStringLiteral("contra"));
+        else if (change == "description")
+            table.setCellText(DescriptionColumn, 3, QStringLiteral("Ein viel l\u00e4ngerer Text"));
         else if (change == "bracket") {
             bracket.emplace(table);
             table.setCellText(StrengthColumn, 1, QStringLiteral("6"));
