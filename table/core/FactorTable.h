@@ -59,7 +59,7 @@ public:
     }
 
     // The text of a cell as UTF-8 bytes; valid until the row changes. Inline: the diagram
-    // reads every row of the table at a paint after a change.
+    // and the sort read every row after a bracket closes.
     std::string_view cell(int col, int row) const
     {
         if (!contains(col, row))
