@@ -53,6 +53,19 @@ bool E2eSession::start(const QString &program, const QString &asName, const QStr
             return false;
         }
     }
+    m_program.setProcessEnvironment(programEnvironment());
+    m_program.setWorkingDirectory(workDir());
+    m_program.setProcessChannelMode(QProcess::MergedChannels);
+    m_program.start(path, arguments);
+    if (!m_program.waitForStarted(DefaultTimeoutMs)) {
+        m_error = QStringLiteral("cannot start %1: %2").arg(path, m_program.errorString());
+        return false;
+    }
+    return true;
+}
+
+QProcessEnvironment E2eSession::programEnvironment() const
+{
     const QString runtime = QDir(workDir()).filePath(QStringLiteral("runtime"));
     QDir().mkpath(runtime);
     QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -63,15 +76,7 @@ bool E2eSession::start(const QString &program, const QString &asName, const QStr
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
     for (const char *name : {"WAYLAND_DISPLAY", "SESSION_MANAGER", "XAUTHORITY"})
         environment.remove(QLatin1String(name));
-    m_program.setProcessEnvironment(environment);
-    m_program.setWorkingDirectory(workDir());
-    m_program.setProcessChannelMode(QProcess::MergedChannels);
-    m_program.start(path, arguments);
-    if (!m_program.waitForStarted(DefaultTimeoutMs)) {
-        m_error = QStringLiteral("cannot start %1: %2").arg(path, m_program.errorString());
-        return false;
-    }
-    return true;
+    return environment;
 }
 
 void E2eSession::pause(int ms)
@@ -153,6 +158,13 @@ bool E2eSession::type(const QString &text)
 {
     return runTool(QStringLiteral("xdotool"),
                    {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), QStringLiteral("--"), text});
+}
+
+bool E2eSession::movePointer(QPoint screenPosition)
+{
+    return runTool(QStringLiteral("xdotool"),
+                   {QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(screenPosition.x()),
+                    QString::number(screenPosition.y())});
 }
 
 bool E2eSession::click(WindowId window, QPoint position, int button)

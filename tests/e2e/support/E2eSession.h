@@ -67,6 +67,9 @@ public:
     // by that name). False when it could not be started.
     bool start(const QString &program, const QString &asName = QString(), const QStringList &arguments = {});
     qint64 pid() const { return m_program.processId(); }
+    // The environment the program runs in (this display, the session's runtime folder), for
+    // other programs a test starts beside it.
+    QProcessEnvironment programEnvironment() const;
 
     // Waits for a mapped top-level window with exactly this title, gives it the keyboard
     // focus and returns it; 0 on time-out.
@@ -88,6 +91,8 @@ public:
     bool key(const QString &keys);
     // Types the text for real, character by character.
     bool type(const QString &text);
+    // Moves the pointer to the position on the screen.
+    bool movePointer(QPoint screenPosition);
     // Moves the pointer to the position inside the window and clicks the button there.
     bool click(WindowId window, QPoint position, int button = 1);
 

@@ -5,6 +5,7 @@
 #include <poll.h>
 
 #include <QDeadlineTimer>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <cstdlib>
@@ -218,6 +219,113 @@ WindowId XConnection::nextMappedWindow(int timeoutMs)
         pollfd fd{xcb_get_file_descriptor(m_connection), POLLIN, 0};
         ::poll(&fd, 1, int(std::min<qint64>(deadline.remainingTime(), 100)));
     }
+}
+
+void XConnection::EventDeleter::operator()(void *event) const
+{
+    std::free(event);
+}
+
+template<typename Accept>
+XConnection::Event XConnection::waitForEvent(std::uint8_t type, Accept &&accept, const QDeadlineTimer &deadline)
+{
+    for (;;) {
+        while (xcb_generic_event_t *event = xcb_poll_for_event(m_connection)) {
+            Event owned(event);
+            if ((event->response_type & 0x7f) == type && accept(event))
+                return owned;
+        }
+        if (xcb_connection_has_error(m_connection) || deadline.hasExpired())
+            return nullptr;
+        pollfd fd{xcb_get_file_descriptor(m_connection), POLLIN, 0};
+        ::poll(&fd, 1, int(std::min<qint64>(deadline.remainingTime(), 100)));
+    }
+}
+
+std::optional<QByteArray> XConnection::clipboard(const char *target, int timeoutMs)
+{
+    if (!m_connection)
+        return std::nullopt;
+    const QDeadlineTimer deadline(timeoutMs);
+    const std::uint32_t clipboardAtom = atom("CLIPBOARD");
+    const std::uint32_t targetAtom = atom(target);
+    const std::uint32_t property = atom("ZW_E2E_CLIPBOARD");
+    const std::uint32_t incr = atom("INCR");
+
+    // A window of our own that receives the answer in its property.
+    const xcb_window_t window = xcb_generate_id(m_connection);
+    const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, window, m_root, 0, 0, 1, 1, 0,
+                      XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &mask);
+    const auto destroy = qScopeGuard([&] {
+        xcb_destroy_window(m_connection, window);
+        xcb_flush(m_connection);
+    });
+    xcb_convert_selection(m_connection, window, clipboardAtom, targetAtom, property, XCB_CURRENT_TIME);
+    xcb_flush(m_connection);
+
+    const Event notified = waitForEvent(
+        XCB_SELECTION_NOTIFY,
+        [&](xcb_generic_event_t *event) {
+            return reinterpret_cast<xcb_selection_notify_event_t *>(event)->requestor == window;
+        },
+        deadline);
+    if (!notified || static_cast<xcb_selection_notify_event_t *>(notified.get())->property == XCB_ATOM_NONE)
+        return std::nullopt;
+
+    // Reads and deletes the property; deleting it asks an INCR sender for the next piece.
+    const auto take = [&](std::uint32_t *type) -> std::optional<QByteArray> {
+        auto reply = own(xcb_get_property_reply(
+            m_connection,
+            xcb_get_property(m_connection, 1, window, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 0x1fffffff),
+            nullptr));
+        xcb_flush(m_connection);
+        if (!reply)
+            return std::nullopt;
+        *type = reply->type;
+        return QByteArray(static_cast<const char *>(xcb_get_property_value(reply.get())),
+                          xcb_get_property_value_length(reply.get()));
+    };
+    std::uint32_t type = 0;
+    std::optional<QByteArray> data = take(&type);
+    if (!data || type != incr)
+        return data;
+
+    QByteArray joined;
+    for (;;) {
+        const Event changed = waitForEvent(
+            XCB_PROPERTY_NOTIFY,
+            [&](xcb_generic_event_t *event) {
+                const auto *notify = reinterpret_cast<xcb_property_notify_event_t *>(event);
+                return notify->window == window && notify->atom == property &&
+                       notify->state == XCB_PROPERTY_NEW_VALUE;
+            },
+            deadline);
+        if (!changed)
+            return std::nullopt;
+        const std::optional<QByteArray> piece = take(&type);
+        if (!piece)
+            return std::nullopt;
+        if (piece->isEmpty())
+            return joined;
+        joined += *piece;
+    }
+}
+
+QStringList XConnection::clipboardTargets(int timeoutMs)
+{
+    QStringList names;
+    const std::optional<QByteArray> atoms = clipboard("TARGETS", timeoutMs);
+    if (!atoms)
+        return names;
+    const auto *list = reinterpret_cast<const std::uint32_t *>(atoms->constData());
+    const int count = int(atoms->size() / 4);
+    for (int i = 0; i < count; ++i) {
+        auto reply = own(xcb_get_atom_name_reply(m_connection, xcb_get_atom_name(m_connection, list[i]), nullptr));
+        if (reply)
+            names << QString::fromLatin1(xcb_get_atom_name_name(reply.get()), xcb_get_atom_name_name_length(reply.get()));
+    }
+    return names;
 }
 
 } // namespace zw::e2e

@@ -1,10 +1,14 @@
 #pragma once
 
+#include <QDeadlineTimer>
 #include <QImage>
 #include <QRect>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <vector>
 
 struct xcb_connection_t;
@@ -50,6 +54,15 @@ public:
     // take part in that protocol.
     bool requestClose(WindowId window) const;
 
+    // The content of the clipboard (the CLIPBOARD selection) converted to the target, as a
+    // program pasting it asks for it: "UTF8_STRING" for text, "image/bmp", or "TARGETS" for
+    // the list of targets (as atoms; see clipboardTargets). Nothing when no program owns the
+    // clipboard, the owner refuses the target or does not answer in time. Large contents
+    // sent in pieces (INCR) are joined. Events other than the answer's are dropped meanwhile.
+    std::optional<QByteArray> clipboard(const char *target, int timeoutMs = 10000);
+    // The names of the targets the clipboard's owner offers; empty when none.
+    QStringList clipboardTargets(int timeoutMs = 10000);
+
     // Reports every top-level window that becomes mapped from now on (see nextMappedWindow).
     void watchMaps();
     // Waits for the next top-level window to be mapped after watchMaps(); 0 on time-out.
@@ -57,6 +70,15 @@ public:
 
 private:
     std::uint32_t atom(const char *name) const;
+    // Waits for the next event of this type (response type without the sent bit) for which
+    // accept(event) holds; null on time-out. Other events are dropped.
+    struct EventDeleter
+    {
+        void operator()(void *event) const;
+    };
+    using Event = std::unique_ptr<void, EventDeleter>;
+    template<typename Accept>
+    Event waitForEvent(std::uint8_t type, Accept &&accept, const QDeadlineTimer &deadline);
 
     xcb_connection_t *m_connection = nullptr;
     WindowId m_root = 0;

@@ -1,0 +1,148 @@
+// The real program under Xvfb: typing into the factor table with real key presses, the
+// automatic rows, Ctrl+C from the table, and saving through the real "Save file as" dialog.
+#include "BmpReader.h"
+#include "ProgramSteps.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+using namespace zw::e2e;
+
+namespace {
+
+const QString Program = QStringLiteral(ZW_PROGRAM);
+
+QByteArray crlfLines(const QStringList &lines)
+{
+    return (lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8();
+}
+
+} // namespace
+
+class TestE2eTable : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void typedRowsAreSavedAsTheyWereTyped()
+    {
+        E2eSession session;
+        QVERIFY2(session.ready(), qPrintable(session.error()));
+        const MainWindow main = startProgram(session, Program);
+        QVERIFY2(main, session.output().constData());
+
+        // The editor stands on (1, 1) at start. Tab and Enter both go on in reading order;
+        // Tab at the end of the last row appends a row, which the typing keeps.
+        QVERIFY(session.type(QStringLiteral("Kosten & Aufwand")));
+        QVERIFY(session.key(QStringLiteral("Tab")));
+        QVERIFY(session.type(QStringLiteral("contra")));
+        QVERIFY(session.key(QStringLiteral("Tab")));
+        QVERIFY(session.type(QStringLiteral("4")));
+        QVERIFY(session.key(QStringLiteral("Tab")));
+        QVERIFY(session.type(QStringLiteral("Schnellere Abläufe")));
+        QVERIFY(session.key(QStringLiteral("Return")));
+        QVERIFY(session.type(QStringLiteral("pro")));
+        QVERIFY(session.key(QStringLiteral("Return")));
+        QVERIFY(session.type(QStringLiteral("5")));
+        QVERIFY(session.key(QStringLiteral("Return")));
+        QVERIFY(session.type(QStringLiteral("Schulung")));
+        QVERIFY(session.key(QStringLiteral("Tab")));
+        QVERIFY(session.type(QStringLiteral("PRO")));
+        QVERIFY(session.key(QStringLiteral("Tab")));
+        QVERIFY(session.type(QStringLiteral("1")));
+        QVERIFY(session.key(QStringLiteral("Tab")));
+        QVERIFY(session.type(QStringLiteral("Umzug")));
+        QVERIFY(session.key(QStringLiteral("Tab")));
+        QVERIFY(session.type(QStringLiteral("x")));
+        QVERIFY(session.key(QStringLiteral("Tab")));
+        QVERIFY(session.type(QStringLiteral("3")));
+        QVERIFY(session.key(QStringLiteral("Tab"))); // appends row 5
+        QVERIFY(session.type(QStringLiteral("Nachtrag \"neu\" <1>")));
+        QVERIFY(session.key(QStringLiteral("Tab")));
+        QVERIFY(session.type(QStringLiteral("contra")));
+        QVERIFY(session.key(QStringLiteral("Tab")));
+        QVERIFY(session.type(QStringLiteral("2")));
+        // Down on the last row, which has text, appends row 6; Up at once removes it again.
+        QVERIFY(session.key(QStringLiteral("Down Up")));
+
+        // Ctrl+C in the table leaves the diagram's band alone on the clipboard, as high as
+        // the band of 6 rows (20 x 6 + 125 pixels): row 6 is gone again.
+        QVERIFY(session.key(QStringLiteral("ctrl+c")));
+        QTRY_VERIFY(session.x().clipboardTargets().contains(QStringLiteral("image/bmp")));
+        const QStringList targets = session.x().clipboardTargets();
+        for (const char *text : {"UTF8_STRING", "STRING", "TEXT", "text/plain", "text/plain;charset=utf-8"})
+            QVERIFY2(!targets.contains(QLatin1String(text)), qPrintable(targets.join(u' ')));
+        const std::optional<QByteArray> image = session.x().clipboard("image/bmp");
+        QVERIFY(image);
+        const zw::test::DecodedBmp band = zw::test::readBmp(*image);
+        QVERIFY2(band.error.isEmpty(), qPrintable(band.error));
+        QCOMPARE(band.width, main.paintBoxRight() - main.paintBoxLeft());
+        QCOMPARE(band.height, 20 * 6 + 125);
+
+        // Datei > Speichern through the real dialog: a name without extension gets ".xml".
+        QVERIFY(session.key(QStringLiteral("ctrl+s")));
+        QVERIFY(answerFileDialog(session, main, QStringLiteral("Save file as"), QStringLiteral("Analyse")));
+        const QString saved = QDir(session.workDir()).filePath(QStringLiteral("Analyse.xml"));
+        QTRY_VERIFY(QFile::exists(saved));
+        QFile file(saved);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray expected = crlfLines({
+            R"x(<?xml version="1.0" encoding="UTF-8"?>)x",
+            R"x(<CONFIG>)x",
+            R"x(  <grid version="3">)x",
+            R"x(    <saveoptions create="False" position="False" content="True"/>)x",
+            R"x(    <content>)x",
+            R"x(      <cells cellcount="19">)x",
+            R"x(        <cell1 column="0" row="0" text="Nr."/>)x",
+            R"x(        <cell2 column="1" row="0" text="Bezeichnung"/>)x",
+            R"x(        <cell3 column="1" row="1" text="Kosten &amp; Aufwand"/>)x",
+            R"x(        <cell4 column="1" row="2" text="Schnellere Abläufe"/>)x",
+            R"x(        <cell5 column="1" row="3" text="Schulung"/>)x",
+            R"x(        <cell6 column="1" row="4" text="Umzug"/>)x",
+            R"x(        <cell7 column="1" row="5" text="Nachtrag &quot;neu&quot; &lt;1>"/>)x",
+            R"x(        <cell8 column="2" row="0" text="Ausrichtung (pro/contra)"/>)x",
+            R"x(        <cell9 column="2" row="1" text="contra"/>)x",
+            R"x(        <cell10 column="2" row="2" text="pro"/>)x",
+            R"x(        <cell11 column="2" row="3" text="PRO"/>)x",
+            R"x(        <cell12 column="2" row="4" text="x"/>)x",
+            R"x(        <cell13 column="2" row="5" text="contra"/>)x",
+            R"x(        <cell14 column="3" row="0" text="Wirkungsgrad (1-6)"/>)x",
+            R"x(        <cell15 column="3" row="1" text="4"/>)x",
+            R"x(        <cell16 column="3" row="2" text="5"/>)x",
+            R"x(        <cell17 column="3" row="3" text="1"/>)x",
+            R"x(        <cell18 column="3" row="4" text="3"/>)x",
+            R"x(        <cell19 column="3" row="5" text="2"/>)x",
+            R"x(      </cells>)x",
+            R"x(    </content>)x",
+            R"x(  </grid>)x",
+            R"x(</CONFIG>)x",
+        });
+        QCOMPARE(file.readAll(), expected);
+        QCOMPARE(QDir(session.workDir()).entryList(QDir::Files), QStringList{QStringLiteral("Analyse.xml")});
+
+        QVERIFY(session.key(QStringLiteral("Escape")));
+        QVERIFY(session.waitForExit());
+        QCOMPARE(session.exitCode(), 0);
+    }
+
+    void escWhileEditingACellEndsTheProgram()
+    {
+        E2eSession session;
+        QVERIFY2(session.ready(), qPrintable(session.error()));
+        const MainWindow main = startProgram(session, Program);
+        QVERIFY2(main, session.output().constData());
+        const QImage empty = session.waitForStill(main.id);
+
+        QVERIFY(session.type(QStringLiteral("Kosten")));
+        QVERIFY(!session.waitForChange(main.id, empty).isNull()); // the editor shows the text
+        QVERIFY(session.isRunning());
+        QVERIFY(session.key(QStringLiteral("Escape")));
+
+        QVERIFY2(session.waitForExit(), session.output().constData());
+        QCOMPARE(session.exitCode(), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestE2eTable)
+#include "tst_e2e_table.moc"
