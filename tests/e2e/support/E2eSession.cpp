@@ -160,6 +160,13 @@ bool E2eSession::type(const QString &text)
                    {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), QStringLiteral("--"), text});
 }
 
+bool E2eSession::moveWindow(WindowId window, QPoint screenPosition)
+{
+    return runTool(QStringLiteral("xdotool"),
+                   {QStringLiteral("windowmove"), QStringLiteral("--sync"), QString::number(window),
+                    QString::number(screenPosition.x()), QString::number(screenPosition.y())});
+}
+
 bool E2eSession::movePointer(QPoint screenPosition)
 {
     return runTool(QStringLiteral("xdotool"),

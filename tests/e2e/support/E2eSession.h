@@ -91,6 +91,8 @@ public:
     bool key(const QString &keys);
     // Types the text for real, character by character.
     bool type(const QString &text);
+    // Moves a top-level window to the position on the screen, as a user drags it.
+    bool moveWindow(WindowId window, QPoint screenPosition);
     // Moves the pointer to the position on the screen.
     bool movePointer(QPoint screenPosition);
     // Moves the pointer to the position inside the window and clicks the button there.
