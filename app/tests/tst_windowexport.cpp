@@ -179,6 +179,8 @@ private slots:
 
         const QImage expected = paintedDiagram(rows, *shell.box, textColour.isValid() ? textColour : Qt::black);
         verifyShowsTheExampleBars(expected, shell.box->width() / 2);
+        if (QTest::currentTestFailed())
+            return;
         QTRY_COMPARE(shell.box->shownImage(), expected);
         QTRY_COMPARE(shell.dialogs->messages(), messages);
         QCOMPARE(shell.pageInFront(), QStringLiteral("tbsDiagramm"));

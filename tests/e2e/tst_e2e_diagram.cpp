@@ -181,6 +181,23 @@ private slots:
         QCOMPARE(session.exitCode(), 0);
     }
 
+    void escInTheFailureDialogEndsTheProgram()
+    {
+        E2eSession session;
+        QVERIFY2(session.ready(), qPrintable(session.error()));
+        const MainWindow main = startProgram(session, Program);
+        QVERIFY2(main, session.output().constData());
+
+        // A file that does not exist, typed into the open dialog.
+        QVERIFY(openFile(session, main, QDir(session.workDir()).filePath(QStringLiteral("fehlt.xml"))));
+        const WindowId failure = waitForDialog(session, main, ApplicationTitle);
+        QVERIFY2(failure, "no failure dialog");
+        QVERIFY(session.key(QStringLiteral("Escape")));
+
+        QVERIFY2(session.waitForExit(), session.output().constData());
+        QCOMPARE(session.exitCode(), 0);
+    }
+
     void zeroBalanceShowsItsMessageOnceAndBringsTheDataPageBack()
     {
         E2eSession session;
