@@ -69,16 +69,12 @@ bool openFile(E2eSession &session, const MainWindow &main, const QString &path)
 // the cells; no Tab after the last one, which would append a row.
 bool typeRows(E2eSession &session, const QStringList &rows)
 {
-    QStringList cells;
+    std::vector<Typed> steps;
     for (const QString &row : rows)
-        cells += row.split(u'|');
-    for (qsizetype i = 0; i < cells.size(); ++i) {
-        if (i > 0 && !session.key(QStringLiteral("Tab")))
-            return false;
-        if (!session.type(cells[i]))
-            return false;
-    }
-    return true;
+        for (const QString &cell : row.split(u'|'))
+            steps.push_back({cell, QStringLiteral("Tab")});
+    steps.back().then.clear();
+    return typeInTurn(session, steps);
 }
 
 // Projekt > Zeichnen (F5) and the window's pixels once the diagram stands still.

@@ -18,6 +18,16 @@ QByteArray crlfLines(const QStringList &lines)
     return (lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8();
 }
 
+// The height of the BMP image on the clipboard; -1 when there is none.
+int clipboardBandHeight(E2eSession &session)
+{
+    const std::optional<QByteArray> image = session.x().clipboard("image/bmp");
+    if (!image)
+        return -1;
+    const zw::test::DecodedBmp band = zw::test::readBmp(*image);
+    return band.error.isEmpty() ? band.height : -1;
+}
+
 } // namespace
 
 class TestE2eTable : public QObject
@@ -34,51 +44,28 @@ private slots:
 
         // The editor stands on (1, 1) at start. Tab and Enter both go on in reading order;
         // Tab at the end of the last row appends a row, which the typing keeps.
-        QVERIFY(session.type(QStringLiteral("Kosten & Aufwand")));
-        QVERIFY(session.key(QStringLiteral("Tab")));
-        QVERIFY(session.type(QStringLiteral("contra")));
-        QVERIFY(session.key(QStringLiteral("Tab")));
-        QVERIFY(session.type(QStringLiteral("4")));
-        QVERIFY(session.key(QStringLiteral("Tab")));
-        QVERIFY(session.type(QStringLiteral("Schnellere Abläufe")));
-        QVERIFY(session.key(QStringLiteral("Return")));
-        QVERIFY(session.type(QStringLiteral("pro")));
-        QVERIFY(session.key(QStringLiteral("Return")));
-        QVERIFY(session.type(QStringLiteral("5")));
-        QVERIFY(session.key(QStringLiteral("Return")));
-        QVERIFY(session.type(QStringLiteral("Schulung")));
-        QVERIFY(session.key(QStringLiteral("Tab")));
-        QVERIFY(session.type(QStringLiteral("PRO")));
-        QVERIFY(session.key(QStringLiteral("Tab")));
-        QVERIFY(session.type(QStringLiteral("1")));
-        QVERIFY(session.key(QStringLiteral("Tab")));
-        QVERIFY(session.type(QStringLiteral("Umzug")));
-        QVERIFY(session.key(QStringLiteral("Tab")));
-        QVERIFY(session.type(QStringLiteral("x")));
-        QVERIFY(session.key(QStringLiteral("Tab")));
-        QVERIFY(session.type(QStringLiteral("3")));
-        QVERIFY(session.key(QStringLiteral("Tab"))); // appends row 5
-        QVERIFY(session.type(QStringLiteral("Nachtrag \"neu\" <1>")));
-        QVERIFY(session.key(QStringLiteral("Tab")));
-        QVERIFY(session.type(QStringLiteral("contra")));
-        QVERIFY(session.key(QStringLiteral("Tab")));
-        QVERIFY(session.type(QStringLiteral("2")));
-        // Down on the last row, which has text, appends row 6; Up at once removes it again.
-        QVERIFY(session.key(QStringLiteral("Down Up")));
+        const std::vector<Typed> typing = {
+            {"Kosten & Aufwand", "Tab"}, {"contra", "Tab"}, {"4", "Tab"},
+            {"Schnellere Abläufe", "Return"}, {"pro", "Return"}, {"5", "Return"},
+            {"Schulung", "Tab"}, {"PRO", "Tab"}, {"1", "Tab"},
+            {"Umzug", "Tab"}, {"x", "Tab"}, {"3", "Tab"}, // this Tab appends row 5
+            {"Nachtrag \"neu\" <1>", "Tab"}, {"contra", "Tab"}, {"2", ""},
+        };
+        QVERIFY(typeInTurn(session, typing));
 
-        // Ctrl+C in the table leaves the diagram's band alone on the clipboard, as high as
-        // the band of 6 rows (20 x 6 + 125 pixels): row 6 is gone again.
-        QVERIFY(session.key(QStringLiteral("ctrl+c")));
-        QTRY_VERIFY(session.x().clipboardTargets().contains(QStringLiteral("image/bmp")));
+        // Down on the last row, which has text, appends row 6; Up at once removes it again.
+        // Ctrl+C in the table leaves the diagram's band alone on the clipboard, 20 x RowCount
+        // + 125 pixels high, so the band tells the row count.
+        QVERIFY(session.key(QStringLiteral("Down ctrl+c")));
+        QTRY_COMPARE(clipboardBandHeight(session), 20 * 7 + 125);
+        QVERIFY(session.key(QStringLiteral("Up ctrl+c")));
+        QTRY_COMPARE(clipboardBandHeight(session), 20 * 6 + 125);
         const QStringList targets = session.x().clipboardTargets();
         for (const char *text : {"UTF8_STRING", "STRING", "TEXT", "text/plain", "text/plain;charset=utf-8"})
             QVERIFY2(!targets.contains(QLatin1String(text)), qPrintable(targets.join(u' ')));
-        const std::optional<QByteArray> image = session.x().clipboard("image/bmp");
-        QVERIFY(image);
-        const zw::test::DecodedBmp band = zw::test::readBmp(*image);
+        const zw::test::DecodedBmp band = zw::test::readBmp(session.x().clipboard("image/bmp").value_or(QByteArray()));
         QVERIFY2(band.error.isEmpty(), qPrintable(band.error));
         QCOMPARE(band.width, main.paintBoxRight() - main.paintBoxLeft());
-        QCOMPARE(band.height, 20 * 6 + 125);
 
         // Datei > Speichern through the real dialog: a name without extension gets ".xml".
         QVERIFY(session.key(QStringLiteral("ctrl+s")));

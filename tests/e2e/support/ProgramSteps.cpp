@@ -30,6 +30,17 @@ bool answerFileDialog(E2eSession &session, const MainWindow &main, const QString
     return session.focus(main.id);
 }
 
+bool typeInTurn(E2eSession &session, const std::vector<Typed> &steps)
+{
+    for (const Typed &step : steps) {
+        if (!step.text.isEmpty() && !session.type(step.text))
+            return false;
+        if (!step.then.isEmpty() && !session.key(step.then))
+            return false;
+    }
+    return true;
+}
+
 WindowId waitForDialog(E2eSession &session, const MainWindow &main, const QString &title, int timeoutMs)
 {
     const QDeadlineTimer deadline(timeoutMs);

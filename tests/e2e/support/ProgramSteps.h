@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <optional>
+#include <vector>
 
 namespace zw::e2e {
 
@@ -46,6 +47,15 @@ MainWindow startProgram(E2eSession &session, const QString &program);
 // over the proposed name (which the dialog shows selected), presses Enter, waits until the
 // dialog has gone and gives the main window the focus back. False when a step fails.
 bool answerFileDialog(E2eSession &session, const MainWindow &main, const QString &title, const QString &typed);
+
+// Texts typed in turn into the focused window, each followed by its keys (xdotool names,
+// none when empty): {{"Kosten", "Tab"}, {"pro", "Return"}}.
+struct Typed
+{
+    QString text;
+    QString then;
+};
+bool typeInTurn(E2eSession &session, const std::vector<Typed> &steps);
 
 // Waits for a window with this title that is not the main window (a message box or the
 // failure dialog); 0 on time-out. It gets the focus.
