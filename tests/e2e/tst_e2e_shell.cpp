@@ -90,7 +90,7 @@ private slots:
         // same diagram page again.
         QVERIFY(session.click(window, QPoint(16 + 12, menuBar + 25 + 10)));
         QVERIFY(!session.waitForChange(window, diagramm).isNull());
-        QCOMPARE(session.waitForStill(window), daten);
+        QVERIFY(session.waitForPixels(window, daten));
         QVERIFY(session.key(QStringLiteral("F5")));
         QVERIFY(!session.waitForChange(window, daten).isNull());
         QCOMPARE(session.waitForStill(window), diagramm);

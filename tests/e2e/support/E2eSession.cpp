@@ -21,8 +21,14 @@ E2eSession::E2eSession(QSize screen) : m_server(screen)
         return;
     }
     m_x = std::make_unique<XConnection>(m_server.display());
-    if (!m_x->ok())
+    if (!m_x->ok()) {
         m_error = QStringLiteral("cannot connect to ") + m_server.display();
+        return;
+    }
+    // The German letters get keys of their own before any program starts, so typing them
+    // needs no keymap change while the program reads keys (which it can miss under load).
+    if (!m_x->bindKeysyms({{0xe4, 0xc4}, {0xf6, 0xd6}, {0xfc, 0xdc}, {0xdf, 0xdf}}))
+        m_error = QStringLiteral("cannot give the German letters keys of their own");
 }
 
 E2eSession::~E2eSession()
@@ -93,10 +99,8 @@ WindowId E2eSession::waitForWindow(const QString &title, int timeoutMs)
     const QDeadlineTimer deadline(timeoutMs);
     while (ready()) {
         for (WindowId window : m_x->visibleTopLevels()) {
-            if (m_x->windowName(window) == title) {
-                focus(window);
+            if (m_x->windowName(window) == title && !m_x->isPopup(window) && focus(window))
                 return window;
-            }
         }
         if (deadline.hasExpired())
             break;
@@ -194,6 +198,19 @@ QImage E2eSession::waitForChange(WindowId window, const QImage &before, int time
         pause(20);
     }
     return {};
+}
+
+bool E2eSession::waitForPixels(WindowId window, const QImage &expected, int timeoutMs)
+{
+    const QDeadlineTimer deadline(timeoutMs);
+    while (ready()) {
+        if (grab(window) == expected)
+            return true;
+        if (deadline.hasExpired())
+            break;
+        pause(20);
+    }
+    return false;
 }
 
 QImage E2eSession::waitForStill(WindowId window, int quietMs, int timeoutMs)

@@ -46,10 +46,9 @@ WindowId waitForDialog(E2eSession &session, const MainWindow &main, const QStrin
     const QDeadlineTimer deadline(timeoutMs);
     do {
         for (WindowId window : session.x().visibleTopLevels()) {
-            if (window != main.id && session.x().windowName(window) == title) {
-                session.focus(window);
+            if (window != main.id && session.x().windowName(window) == title && !session.x().isPopup(window)
+                && session.focus(window))
                 return window;
-            }
         }
         E2eSession::pause(20);
     } while (!deadline.hasExpired());

@@ -57,8 +57,8 @@ struct Typed
 };
 bool typeInTurn(E2eSession &session, const std::vector<Typed> &steps);
 
-// Waits for a window with this title that is not the main window (a message box or the
-// failure dialog); 0 on time-out. It gets the focus.
+// Waits for a window with this title that is neither the main window nor a popup (a
+// message box or the failure dialog); 0 on time-out. It gets the focus.
 WindowId waitForDialog(E2eSession &session, const MainWindow &main, const QString &title,
                        int timeoutMs = E2eSession::DefaultTimeoutMs);
 

@@ -82,6 +82,15 @@ std::vector<WindowId> XConnection::visibleTopLevels() const
     return windows;
 }
 
+bool XConnection::isPopup(WindowId window) const
+{
+    if (!m_connection)
+        return false;
+    auto attributes = own(
+        xcb_get_window_attributes_reply(m_connection, xcb_get_window_attributes(m_connection, window), nullptr));
+    return attributes && attributes->override_redirect;
+}
+
 QString XConnection::windowName(WindowId window) const
 {
     if (!m_connection)
@@ -219,6 +228,51 @@ WindowId XConnection::nextMappedWindow(int timeoutMs)
         pollfd fd{xcb_get_file_descriptor(m_connection), POLLIN, 0};
         ::poll(&fd, 1, int(std::min<qint64>(deadline.remainingTime(), 100)));
     }
+}
+
+bool XConnection::bindKeysyms(const std::vector<std::pair<std::uint32_t, std::uint32_t>> &pairs)
+{
+    if (!m_connection)
+        return false;
+    const xcb_setup_t *setup = xcb_get_setup(m_connection);
+    const int first = setup->min_keycode;
+    const int count = setup->max_keycode - first + 1;
+    auto mapping = own(xcb_get_keyboard_mapping_reply(
+        m_connection, xcb_get_keyboard_mapping(m_connection, xcb_keycode_t(first), std::uint8_t(count)), nullptr));
+    if (!mapping)
+        return false;
+    const int perKeycode = mapping->keysyms_per_keycode;
+    const xcb_keysym_t *keysyms = xcb_get_keyboard_mapping_keysyms(mapping.get());
+    if (perKeycode < 2 || xcb_get_keyboard_mapping_keysyms_length(mapping.get()) < count * perKeycode)
+        return false;
+
+    // Free keycodes from the top down; xdotool's own scratch keycodes come from the same
+    // pool, and enough of them stay free.
+    int keycode = first + count - 1;
+    for (const auto &[unshifted, shifted] : pairs) {
+        const auto isFree = [&](int code) {
+            const xcb_keysym_t *row = keysyms + std::ptrdiff_t(code - first) * perKeycode;
+            return std::all_of(row, row + perKeycode, [](xcb_keysym_t keysym) { return keysym == 0; });
+        };
+        while (keycode >= first && !isFree(keycode))
+            --keycode;
+        if (keycode < first)
+            return false;
+        // Both groups alike, so the binding holds whatever group is active.
+        std::vector<xcb_keysym_t> row(std::size_t(perKeycode), 0);
+        for (int level = 0; level + 1 < perKeycode && level < 4; level += 2) {
+            row[std::size_t(level)] = unshifted;
+            row[std::size_t(level) + 1] = shifted;
+        }
+        const xcb_void_cookie_t cookie = xcb_change_keyboard_mapping_checked(
+            m_connection, 1, xcb_keycode_t(keycode), std::uint8_t(perKeycode), row.data());
+        if (xcb_generic_error_t *error = xcb_request_check(m_connection, cookie)) {
+            std::free(error);
+            return false;
+        }
+        --keycode;
+    }
+    return true;
 }
 
 void XConnection::EventDeleter::operator()(void *event) const

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 struct xcb_connection_t;
@@ -36,6 +37,10 @@ public:
 
     // The mapped top-level windows (children of the root), bottom to top.
     std::vector<WindowId> visibleTopLevels() const;
+    // Whether the window is a popup (a menu, a completer's list, a tooltip): it bypasses the
+    // window manager (override-redirect). Qt gives popups the application's name as their
+    // title, so a search by title must pass them over.
+    bool isPopup(WindowId window) const;
     // The window's title (_NET_WM_NAME, else WM_NAME); empty when it has none.
     QString windowName(WindowId window) const;
     // The window's area in root coordinates; null when the window is gone.
@@ -53,6 +58,11 @@ public:
     // a WM_PROTOCOLS client message with WM_DELETE_WINDOW. False when the window does not
     // take part in that protocol.
     bool requestClose(WindowId window) const;
+
+    // Binds each pair of keysyms (unshifted, shifted) to a keycode that has none yet, so
+    // that typing them needs no change of the keyboard mapping later, which a program busy
+    // reading keys can miss. False when a pair finds no free keycode or the server refuses.
+    bool bindKeysyms(const std::vector<std::pair<std::uint32_t, std::uint32_t>> &pairs);
 
     // The content of the clipboard (the CLIPBOARD selection) converted to the target, as a
     // program pasting it asks for it: "UTF8_STRING" for text, "image/bmp", or "TARGETS" for
