@@ -145,31 +145,40 @@ private slots:
         QTest::addColumn<QStringList>("rows");
         QTest::addColumn<QColor>("textColour"); // invalid: left at black
         QTest::addColumn<QStringList>("messages");
+        QTest::addColumn<int>("widenBy"); // pixels the window is widened by before the paint
 
         // Rows 1 and 2 are the worked example; rows 3 and 4 keep its balance of contra 2.
         const QStringList example = {"Kosten|pro|3", "Schnellere Abläufe|contra|5", "Schulung|pro|1",
                                      "Umzug|contra|1"};
-        QTest::newRow("worked example") << example << QColor() << QStringList();
-        QTest::newRow("red texts") << example << QColor(Qt::red) << QStringList();
+        QTest::newRow("worked example") << example << QColor() << QStringList() << 0;
+        QTest::newRow("red texts") << example << QColor(Qt::red) << QStringList() << 0;
+        // A paint box 697 pixels wide: the centre moves to 348 and every BMP row gets padding.
+        QTest::newRow("odd width after a resize") << example << QColor() << QStringList() << 1;
         // The export takes what a paint left that stopped at its message.
         QTest::newRow("strength that is no number in row 3")
             << QStringList{"Kosten|pro|3", "Schnellere Abläufe|contra|5", "Schulung|pro|abc", "Umzug|contra|1"}
-            << QColor() << QStringList{conversionFailureMessage()};
+            << QColor() << QStringList{conversionFailureMessage()} << 0;
         // A grown table, a pro balance and a long description over the centre line.
         QTest::newRow("six factor rows, pro outweighs")
             << QStringList{"Kosten|pro|3", "Schnellere Abläufe|contra|5", "Eine sehr lange Beschreibung|PRO|6",
                            "Umzug|x|2", "Schulung|true|4", "Nacharbeit|contra|1"}
-            << QColor() << QStringList();
+            << QColor() << QStringList() << 0;
     }
     void exportHasThePaintersPixels()
     {
         QFETCH(QStringList, rows);
         QFETCH(QColor, textColour);
         QFETCH(QStringList, messages);
+        QFETCH(int, widenBy);
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         Shell shell;
         QVERIFY(QTest::qWaitForWindowExposed(&shell.window));
+        if (widenBy != 0) {
+            const int width = shell.box->width();
+            shell.window.resize(shell.window.width() + widenBy, shell.window.height());
+            QTRY_COMPARE(shell.box->width(), width + widenBy);
+        }
         fill(shell.window.table(), rows);
         if (textColour.isValid()) {
             shell.dialogs->colourAnswers.push_back(textColour);
@@ -192,6 +201,7 @@ private slots:
         const test::DecodedBmp saved = test::readBmp(readAll(path));
         QVERIFY2(saved.error.isEmpty(), qPrintable(saved.error));
         QCOMPARE(QSize(saved.width, saved.height), shell.box->size());
+        QVERIFY(saved.paddingIsZero);
         QCOMPARE(saved.image, expected);
 
         // Bild > Kopieren: the band down to 17 rows below the balance box, the top of the
