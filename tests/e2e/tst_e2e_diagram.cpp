@@ -91,10 +91,10 @@ bool isBlack(const QImage &image, int x, int y)
     return image.valid(x, y) && (image.pixel(x, y) & 0xffffffu) == 0;
 }
 
-// The bars of the factor rows on the window's pixels, the centre line's top at m, o: the top
-// edge of each bar's outline runs black over 50 pixels per strength point, from 10 pixels
-// beside the centre line outwards, and ends with the arrow head's base. Empty when all are
-// so, otherwise what is not.
+// The bars of the factor rows on the window's pixels, centreTop being (M, O): the top edge of
+// each bar's outline runs black over 50 pixels per strength point, from 10 pixels beside the
+// centre line outwards, and stops there (past the arrow head's base and the first pixel of
+// its edge). Empty when all are so, otherwise what is not.
 QString checkBars(const QImage &image, QPoint centreTop, const Bar *bars, int count)
 {
     const int m = centreTop.x();
@@ -110,14 +110,6 @@ QString checkBars(const QImage &image, QPoint centreTop, const Bar *bars, int co
             return QStringLiteral("row %1: the bar's top edge runs on past %2 pixels").arg(i).arg(50 * bar.strength);
     }
     return QString();
-}
-
-bool offersText(const QStringList &targets)
-{
-    for (const char *text : {"UTF8_STRING", "STRING", "TEXT", "COMPOUND_TEXT", "text/plain", "text/plain;charset=utf-8"})
-        if (targets.contains(QLatin1String(text)))
-            return true;
-    return false;
 }
 
 } // namespace
@@ -265,7 +257,8 @@ private slots:
         // Bild > Kopieren (Ctrl+C): the band of 5 rows alone on the clipboard.
         QVERIFY(session.key(QStringLiteral("ctrl+c")));
         QTRY_VERIFY(session.x().clipboardTargets().contains(QStringLiteral("image/bmp")));
-        QVERIFY2(!offersText(session.x().clipboardTargets()), qPrintable(session.x().clipboardTargets().join(u' ')));
+        const QStringList targets = session.x().clipboardTargets();
+        QVERIFY2(!offersText(targets), qPrintable(targets.join(u' ')));
         const std::optional<QByteArray> copied = session.x().clipboard("image/bmp");
         QVERIFY(copied);
         const zw::test::DecodedBmp band = zw::test::readBmp(*copied);

@@ -61,8 +61,7 @@ private slots:
         QVERIFY(session.key(QStringLiteral("Up ctrl+c")));
         QTRY_COMPARE(clipboardBandHeight(session), 20 * 6 + 125);
         const QStringList targets = session.x().clipboardTargets();
-        for (const char *text : {"UTF8_STRING", "STRING", "TEXT", "text/plain", "text/plain;charset=utf-8"})
-            QVERIFY2(!targets.contains(QLatin1String(text)), qPrintable(targets.join(u' ')));
+        QVERIFY2(!offersText(targets), qPrintable(targets.join(u' ')));
         const zw::test::DecodedBmp band = zw::test::readBmp(session.x().clipboard("image/bmp").value_or(QByteArray()));
         QVERIFY2(band.error.isEmpty(), qPrintable(band.error));
         QCOMPARE(band.width, main.paintBoxRight() - main.paintBoxLeft());

@@ -88,7 +88,8 @@ QString compareWithOwnDialog(E2eSession &session, const QString &showDialogProgr
                              .arg(expected.width())
                              .arg(expected.height());
         else if (actual != expected)
-            difference = QStringLiteral("the dialog's pixels differ from those of the same dialog with the expected text");
+            difference = QStringLiteral("the dialog's pixels differ from those of the same dialog "
+                                        "with the expected text");
         session.key(QStringLiteral("Return"));
     }
     if (!reference.waitForFinished(E2eSession::DefaultTimeoutMs))
@@ -96,6 +97,15 @@ QString compareWithOwnDialog(E2eSession &session, const QString &showDialogProgr
     reference.waitForFinished();
     session.focus(shown);
     return difference;
+}
+
+bool offersText(const QStringList &targets)
+{
+    for (const char *text :
+         {"UTF8_STRING", "STRING", "TEXT", "COMPOUND_TEXT", "text/plain", "text/plain;charset=utf-8"})
+        if (targets.contains(QLatin1String(text)))
+            return true;
+    return false;
 }
 
 int blackRunDown(const QImage &image, QPoint from)

@@ -70,6 +70,9 @@ WindowId waitForDialog(E2eSession &session, const MainWindow &main, const QStrin
 QString compareWithOwnDialog(E2eSession &session, const QString &showDialogProgram, WindowId shown,
                              const QString &kind, const QString &title, const QString &text);
 
+// Whether clipboard targets (XConnection::clipboardTargets) include any form of text.
+bool offersText(const QStringList &targets);
+
 // The top pixel of the diagram's centre line among the window's pixels: the longest run of
 // black pixels down one column inside the area, when it is at least minLength long.
 std::optional<QPoint> centreLineTop(const QImage &window, const QRect &area, int minLength = 100);

@@ -377,7 +377,8 @@ QStringList XConnection::clipboardTargets(int timeoutMs)
     for (int i = 0; i < count; ++i) {
         auto reply = own(xcb_get_atom_name_reply(m_connection, xcb_get_atom_name(m_connection, list[i]), nullptr));
         if (reply)
-            names << QString::fromLatin1(xcb_get_atom_name_name(reply.get()), xcb_get_atom_name_name_length(reply.get()));
+            names << QString::fromLatin1(xcb_get_atom_name_name(reply.get()),
+                                         xcb_get_atom_name_name_length(reply.get()));
     }
     return names;
 }
