@@ -36,17 +36,6 @@ QList<int> menuTitleCentres(const QImage &window, int barHeight)
     return centres;
 }
 
-// The smallest rectangle holding every pixel in which two images of one size differ.
-QRect differingArea(const QImage &a, const QImage &b)
-{
-    QRect area;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x)
-            if (a.pixel(x, y) != b.pixel(x, y))
-                area |= QRect(x, y, 1, 1);
-    return area;
-}
-
 } // namespace
 
 class TestE2eShell : public QObject
@@ -97,18 +86,13 @@ private slots:
         QVERIFY(session.key(QStringLiteral("F5"))); // already in front: nothing changes
         QCOMPARE(session.waitForStill(window), diagramm);
 
-        // A click on the first tab brings "Daten" back as it was, but for the current cell,
-        // which looks different while the tab and not the table has the focus (and whose
-        // editor's caret blinks); F5 then shows the same diagram page again.
+        // A click on the first tab brings "Daten" back exactly as it was; F5 then shows the
+        // same diagram page again.
         QVERIFY(session.click(window, QPoint(16 + 12, menuBar + 25 + 10)));
         QVERIFY(!session.waitForChange(window, diagramm).isNull());
-        const QImage datenAgain = session.waitForStill(window);
-        const QRect changed = differingArea(daten, datenAgain);
-        QVERIFY2(changed.isEmpty() || (changed.width() < 240 && changed.height() < 40),
-                 qPrintable(QStringLiteral("differs in %1,%2 %3x%4")
-                                .arg(changed.x()).arg(changed.y()).arg(changed.width()).arg(changed.height())));
+        QVERIFY(session.waitForPixels(window, daten));
         QVERIFY(session.key(QStringLiteral("F5")));
-        QVERIFY(!session.waitForChange(window, datenAgain).isNull());
+        QVERIFY(!session.waitForChange(window, daten).isNull());
         QCOMPARE(session.waitForStill(window), diagramm);
 
         QVERIFY(session.key(QStringLiteral("Escape")));

@@ -21,8 +21,14 @@ E2eSession::E2eSession(QSize screen) : m_server(screen)
         return;
     }
     m_x = std::make_unique<XConnection>(m_server.display());
-    if (!m_x->ok())
+    if (!m_x->ok()) {
         m_error = QStringLiteral("cannot connect to ") + m_server.display();
+        return;
+    }
+    // The German letters get keys of their own before any program starts, so typing them
+    // needs no keymap change while the program reads keys (which it can miss under load).
+    if (!m_x->bindKeysyms({{0xe4, 0xc4}, {0xf6, 0xd6}, {0xfc, 0xdc}, {0xdf, 0xdf}}))
+        m_error = QStringLiteral("cannot give the German letters keys of their own");
 }
 
 E2eSession::~E2eSession()
@@ -53,6 +59,19 @@ bool E2eSession::start(const QString &program, const QString &asName, const QStr
             return false;
         }
     }
+    m_program.setProcessEnvironment(programEnvironment());
+    m_program.setWorkingDirectory(workDir());
+    m_program.setProcessChannelMode(QProcess::MergedChannels);
+    m_program.start(path, arguments);
+    if (!m_program.waitForStarted(DefaultTimeoutMs)) {
+        m_error = QStringLiteral("cannot start %1: %2").arg(path, m_program.errorString());
+        return false;
+    }
+    return true;
+}
+
+QProcessEnvironment E2eSession::programEnvironment() const
+{
     const QString runtime = QDir(workDir()).filePath(QStringLiteral("runtime"));
     QDir().mkpath(runtime);
     QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -63,15 +82,7 @@ bool E2eSession::start(const QString &program, const QString &asName, const QStr
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
     for (const char *name : {"WAYLAND_DISPLAY", "SESSION_MANAGER", "XAUTHORITY"})
         environment.remove(QLatin1String(name));
-    m_program.setProcessEnvironment(environment);
-    m_program.setWorkingDirectory(workDir());
-    m_program.setProcessChannelMode(QProcess::MergedChannels);
-    m_program.start(path, arguments);
-    if (!m_program.waitForStarted(DefaultTimeoutMs)) {
-        m_error = QStringLiteral("cannot start %1: %2").arg(path, m_program.errorString());
-        return false;
-    }
-    return true;
+    return environment;
 }
 
 void E2eSession::pause(int ms)
@@ -88,10 +99,8 @@ WindowId E2eSession::waitForWindow(const QString &title, int timeoutMs)
     const QDeadlineTimer deadline(timeoutMs);
     while (ready()) {
         for (WindowId window : m_x->visibleTopLevels()) {
-            if (m_x->windowName(window) == title) {
-                focus(window);
+            if (m_x->windowName(window) == title && !m_x->isPopup(window) && focus(window))
                 return window;
-            }
         }
         if (deadline.hasExpired())
             break;
@@ -155,6 +164,20 @@ bool E2eSession::type(const QString &text)
                    {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), QStringLiteral("--"), text});
 }
 
+bool E2eSession::moveWindow(WindowId window, QPoint screenPosition)
+{
+    return runTool(QStringLiteral("xdotool"),
+                   {QStringLiteral("windowmove"), QStringLiteral("--sync"), QString::number(window),
+                    QString::number(screenPosition.x()), QString::number(screenPosition.y())});
+}
+
+bool E2eSession::movePointer(QPoint screenPosition)
+{
+    return runTool(QStringLiteral("xdotool"),
+                   {QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(screenPosition.x()),
+                    QString::number(screenPosition.y())});
+}
+
 bool E2eSession::click(WindowId window, QPoint position, int button)
 {
     return runTool(QStringLiteral("xdotool"),
@@ -175,6 +198,19 @@ QImage E2eSession::waitForChange(WindowId window, const QImage &before, int time
         pause(20);
     }
     return {};
+}
+
+bool E2eSession::waitForPixels(WindowId window, const QImage &expected, int timeoutMs)
+{
+    const QDeadlineTimer deadline(timeoutMs);
+    while (ready()) {
+        if (grab(window) == expected)
+            return true;
+        if (deadline.hasExpired())
+            break;
+        pause(20);
+    }
+    return false;
 }
 
 QImage E2eSession::waitForStill(WindowId window, int quietMs, int timeoutMs)

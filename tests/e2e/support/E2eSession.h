@@ -22,6 +22,9 @@
 // focus() on the window that should get the keys next. focusedWindowName() reads the
 // focus directly (there is no "active window" without a window manager).
 //
+// The keyboard has keys of its own for the German letters, so type() types them as reliably
+// as ASCII.
+//
 // Each session has its own folder (workDir()) that is removed with it; the program runs with
 // it as its working directory and XDG_RUNTIME_DIR. The program's stdout and stderr are
 // collected (output()). The destructor kills a program that is still running and stops Xvfb.
@@ -67,9 +70,12 @@ public:
     // by that name). False when it could not be started.
     bool start(const QString &program, const QString &asName = QString(), const QStringList &arguments = {});
     qint64 pid() const { return m_program.processId(); }
+    // The environment the program runs in (this display, the session's runtime folder), for
+    // other programs a test starts beside it.
+    QProcessEnvironment programEnvironment() const;
 
-    // Waits for a mapped top-level window with exactly this title, gives it the keyboard
-    // focus and returns it; 0 on time-out.
+    // Waits for a mapped top-level window with exactly this title that is no popup, gives it
+    // the keyboard focus and returns it; 0 on time-out.
     WindowId waitForWindow(const QString &title, int timeoutMs = DefaultTimeoutMs);
     // Waits for a mapped top-level window that is not in `before` (a popup menu, say);
     // 0 on time-out. It gets no focus (popups take it themselves).
@@ -88,6 +94,10 @@ public:
     bool key(const QString &keys);
     // Types the text for real, character by character.
     bool type(const QString &text);
+    // Moves a top-level window to the position on the screen, as a user drags it.
+    bool moveWindow(WindowId window, QPoint screenPosition);
+    // Moves the pointer to the position on the screen.
+    bool movePointer(QPoint screenPosition);
     // Moves the pointer to the position inside the window and clicks the button there.
     bool click(WindowId window, QPoint position, int button = 1);
 
@@ -96,6 +106,10 @@ public:
     // Waits until the window's pixels differ from `before` and returns them; a null image on
     // time-out.
     QImage waitForChange(WindowId window, const QImage &before, int timeoutMs = DefaultTimeoutMs);
+    // Waits until the window shows exactly these pixels. Unlike two images that each stood
+    // still for a while, this is not fooled by a blinking text caret, which shows both of
+    // its phases in turn.
+    bool waitForPixels(WindowId window, const QImage &expected, int timeoutMs = DefaultTimeoutMs);
     // Waits until the window's pixels have stayed the same for quietMs and returns them.
     QImage waitForStill(WindowId window, int quietMs = 300, int timeoutMs = DefaultTimeoutMs);
 

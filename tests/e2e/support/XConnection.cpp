@@ -5,6 +5,7 @@
 #include <poll.h>
 
 #include <QDeadlineTimer>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <cstdlib>
@@ -79,6 +80,15 @@ std::vector<WindowId> XConnection::visibleTopLevels() const
             windows.push_back(children[i]);
     }
     return windows;
+}
+
+bool XConnection::isPopup(WindowId window) const
+{
+    if (!m_connection)
+        return false;
+    auto attributes = own(
+        xcb_get_window_attributes_reply(m_connection, xcb_get_window_attributes(m_connection, window), nullptr));
+    return attributes && attributes->override_redirect;
 }
 
 QString XConnection::windowName(WindowId window) const
@@ -218,6 +228,159 @@ WindowId XConnection::nextMappedWindow(int timeoutMs)
         pollfd fd{xcb_get_file_descriptor(m_connection), POLLIN, 0};
         ::poll(&fd, 1, int(std::min<qint64>(deadline.remainingTime(), 100)));
     }
+}
+
+bool XConnection::bindKeysyms(const std::vector<std::pair<std::uint32_t, std::uint32_t>> &pairs)
+{
+    if (!m_connection)
+        return false;
+    const xcb_setup_t *setup = xcb_get_setup(m_connection);
+    const int first = setup->min_keycode;
+    const int count = setup->max_keycode - first + 1;
+    auto mapping = own(xcb_get_keyboard_mapping_reply(
+        m_connection, xcb_get_keyboard_mapping(m_connection, xcb_keycode_t(first), std::uint8_t(count)), nullptr));
+    if (!mapping)
+        return false;
+    const int perKeycode = mapping->keysyms_per_keycode;
+    const xcb_keysym_t *keysyms = xcb_get_keyboard_mapping_keysyms(mapping.get());
+    if (perKeycode < 2 || xcb_get_keyboard_mapping_keysyms_length(mapping.get()) < count * perKeycode)
+        return false;
+
+    // Free keycodes from the top down; xdotool's own scratch keycodes come from the same
+    // pool, and enough of them stay free.
+    int keycode = first + count - 1;
+    for (const auto &[unshifted, shifted] : pairs) {
+        const auto isFree = [&](int code) {
+            const xcb_keysym_t *row = keysyms + std::ptrdiff_t(code - first) * perKeycode;
+            return std::all_of(row, row + perKeycode, [](xcb_keysym_t keysym) { return keysym == 0; });
+        };
+        while (keycode >= first && !isFree(keycode))
+            --keycode;
+        if (keycode < first)
+            return false;
+        // Both groups alike, so the binding holds whatever group is active.
+        std::vector<xcb_keysym_t> row(std::size_t(perKeycode), 0);
+        for (int level = 0; level + 1 < perKeycode && level < 4; level += 2) {
+            row[std::size_t(level)] = unshifted;
+            row[std::size_t(level) + 1] = shifted;
+        }
+        const xcb_void_cookie_t cookie = xcb_change_keyboard_mapping_checked(
+            m_connection, 1, xcb_keycode_t(keycode), std::uint8_t(perKeycode), row.data());
+        if (xcb_generic_error_t *error = xcb_request_check(m_connection, cookie)) {
+            std::free(error);
+            return false;
+        }
+        --keycode;
+    }
+    return true;
+}
+
+void XConnection::EventDeleter::operator()(void *event) const
+{
+    std::free(event);
+}
+
+template<typename Accept>
+XConnection::Event XConnection::waitForEvent(std::uint8_t type, Accept &&accept, const QDeadlineTimer &deadline)
+{
+    for (;;) {
+        while (xcb_generic_event_t *event = xcb_poll_for_event(m_connection)) {
+            Event owned(event);
+            if ((event->response_type & 0x7f) == type && accept(event))
+                return owned;
+        }
+        if (xcb_connection_has_error(m_connection) || deadline.hasExpired())
+            return nullptr;
+        pollfd fd{xcb_get_file_descriptor(m_connection), POLLIN, 0};
+        ::poll(&fd, 1, int(std::min<qint64>(deadline.remainingTime(), 100)));
+    }
+}
+
+std::optional<QByteArray> XConnection::clipboard(const char *target, int timeoutMs)
+{
+    if (!m_connection)
+        return std::nullopt;
+    const QDeadlineTimer deadline(timeoutMs);
+    const std::uint32_t clipboardAtom = atom("CLIPBOARD");
+    const std::uint32_t targetAtom = atom(target);
+    const std::uint32_t property = atom("ZW_E2E_CLIPBOARD");
+    const std::uint32_t incr = atom("INCR");
+
+    // A window of our own that receives the answer in its property.
+    const xcb_window_t window = xcb_generate_id(m_connection);
+    const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, window, m_root, 0, 0, 1, 1, 0,
+                      XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &mask);
+    const auto destroy = qScopeGuard([&] {
+        xcb_destroy_window(m_connection, window);
+        xcb_flush(m_connection);
+    });
+    xcb_convert_selection(m_connection, window, clipboardAtom, targetAtom, property, XCB_CURRENT_TIME);
+    xcb_flush(m_connection);
+
+    const Event notified = waitForEvent(
+        XCB_SELECTION_NOTIFY,
+        [&](xcb_generic_event_t *event) {
+            return reinterpret_cast<xcb_selection_notify_event_t *>(event)->requestor == window;
+        },
+        deadline);
+    if (!notified || static_cast<xcb_selection_notify_event_t *>(notified.get())->property == XCB_ATOM_NONE)
+        return std::nullopt;
+
+    // Reads and deletes the property; deleting it asks an INCR sender for the next piece.
+    const auto take = [&](std::uint32_t *type) -> std::optional<QByteArray> {
+        auto reply = own(xcb_get_property_reply(
+            m_connection,
+            xcb_get_property(m_connection, 1, window, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 0x1fffffff),
+            nullptr));
+        xcb_flush(m_connection);
+        if (!reply)
+            return std::nullopt;
+        *type = reply->type;
+        return QByteArray(static_cast<const char *>(xcb_get_property_value(reply.get())),
+                          xcb_get_property_value_length(reply.get()));
+    };
+    std::uint32_t type = 0;
+    std::optional<QByteArray> data = take(&type);
+    if (!data || type != incr)
+        return data;
+
+    QByteArray joined;
+    for (;;) {
+        const Event changed = waitForEvent(
+            XCB_PROPERTY_NOTIFY,
+            [&](xcb_generic_event_t *event) {
+                const auto *notify = reinterpret_cast<xcb_property_notify_event_t *>(event);
+                return notify->window == window && notify->atom == property &&
+                       notify->state == XCB_PROPERTY_NEW_VALUE;
+            },
+            deadline);
+        if (!changed)
+            return std::nullopt;
+        const std::optional<QByteArray> piece = take(&type);
+        if (!piece)
+            return std::nullopt;
+        if (piece->isEmpty())
+            return joined;
+        joined += *piece;
+    }
+}
+
+QStringList XConnection::clipboardTargets(int timeoutMs)
+{
+    QStringList names;
+    const std::optional<QByteArray> atoms = clipboard("TARGETS", timeoutMs);
+    if (!atoms)
+        return names;
+    const auto *list = reinterpret_cast<const std::uint32_t *>(atoms->constData());
+    const int count = int(atoms->size() / 4);
+    for (int i = 0; i < count; ++i) {
+        auto reply = own(xcb_get_atom_name_reply(m_connection, xcb_get_atom_name(m_connection, list[i]), nullptr));
+        if (reply)
+            names << QString::fromLatin1(xcb_get_atom_name_name(reply.get()),
+                                         xcb_get_atom_name_name_length(reply.get()));
+    }
+    return names;
 }
 
 } // namespace zw::e2e

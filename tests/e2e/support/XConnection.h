@@ -1,10 +1,15 @@
 #pragma once
 
+#include <QDeadlineTimer>
 #include <QImage>
 #include <QRect>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
+#include <memory>
+#include <optional>
+#include <utility>
 #include <vector>
 
 struct xcb_connection_t;
@@ -32,6 +37,10 @@ public:
 
     // The mapped top-level windows (children of the root), bottom to top.
     std::vector<WindowId> visibleTopLevels() const;
+    // Whether the window is a popup (a menu, a completer's list, a tooltip): it bypasses the
+    // window manager (override-redirect). Qt gives popups the application's name as their
+    // title, so a search by title must pass them over.
+    bool isPopup(WindowId window) const;
     // The window's title (_NET_WM_NAME, else WM_NAME); empty when it has none.
     QString windowName(WindowId window) const;
     // The window's area in root coordinates; null when the window is gone.
@@ -50,6 +59,20 @@ public:
     // take part in that protocol.
     bool requestClose(WindowId window) const;
 
+    // Binds each pair of keysyms (unshifted, shifted) to a keycode that has none yet, so
+    // that typing them needs no change of the keyboard mapping later, which a program busy
+    // reading keys can miss. False when a pair finds no free keycode or the server refuses.
+    bool bindKeysyms(const std::vector<std::pair<std::uint32_t, std::uint32_t>> &pairs);
+
+    // The content of the clipboard (the CLIPBOARD selection) converted to the target, as a
+    // program pasting it asks for it: "UTF8_STRING" for text, "image/bmp", or "TARGETS" for
+    // the list of targets (as atoms; see clipboardTargets). Nothing when no program owns the
+    // clipboard, the owner refuses the target or does not answer in time. Large contents
+    // sent in pieces (INCR) are joined. Events other than the answer's are dropped meanwhile.
+    std::optional<QByteArray> clipboard(const char *target, int timeoutMs = 10000);
+    // The names of the targets the clipboard's owner offers; empty when none.
+    QStringList clipboardTargets(int timeoutMs = 10000);
+
     // Reports every top-level window that becomes mapped from now on (see nextMappedWindow).
     void watchMaps();
     // Waits for the next top-level window to be mapped after watchMaps(); 0 on time-out.
@@ -57,6 +80,15 @@ public:
 
 private:
     std::uint32_t atom(const char *name) const;
+    // Waits for the next event of this type (response type without the sent bit) for which
+    // accept(event) holds; null on time-out. Other events are dropped.
+    struct EventDeleter
+    {
+        void operator()(void *event) const;
+    };
+    using Event = std::unique_ptr<void, EventDeleter>;
+    template<typename Accept>
+    Event waitForEvent(std::uint8_t type, Accept &&accept, const QDeadlineTimer &deadline);
 
     xcb_connection_t *m_connection = nullptr;
     WindowId m_root = 0;

@@ -1,0 +1,28 @@
+// Shows one of the program's own modal dialogs with a given title and text, so that an
+// end-to-end test can compare the dialog the running program shows with this one, pixel for
+// pixel: the same text in the same dialog looks the same, another text does not.
+//
+// Usage: zw_show_dialog message|failure <title> <text>
+// Exit code: 0 when closed (with OK for the failure dialog), 1 for Cancel, 2 for bad usage.
+#include "Application.h"
+#include "Dialogs.h"
+
+#include <cstdio>
+#include <cstring>
+
+int main(int argc, char *argv[])
+{
+    zw::ZugwaageApplication application(argc, argv);
+    if (argc != 4 || (std::strcmp(argv[1], "message") != 0 && std::strcmp(argv[1], "failure") != 0)) {
+        std::fprintf(stderr, "usage: %s message|failure <title> <text>\n", argv[0]);
+        return 2;
+    }
+    const QString title = QString::fromLocal8Bit(argv[2]);
+    const QString text = QString::fromLocal8Bit(argv[3]);
+    zw::QtDialogs dialogs;
+    if (std::strcmp(argv[1], "message") == 0) {
+        dialogs.showMessage(nullptr, title, text);
+        return 0;
+    }
+    return dialogs.showFailure(nullptr, title, text) == zw::FailureAnswer::Ok ? 0 : 1;
+}

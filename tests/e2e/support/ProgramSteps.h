@@ -1,0 +1,87 @@
+#pragma once
+
+// Steps that the end-to-end tests of the program share: starting it, its window's layout,
+// answering its real file dialogs by typing, checking what its message boxes say, and
+// finding the diagram among the pixels of its window.
+
+#include "E2eSession.h"
+
+#include <QImage>
+#include <QRect>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+namespace zw::e2e {
+
+inline const QString MainCaption = QStringLiteral("Derodazuviduvov");
+// The title of the message box and the failure dialog: the program file's name.
+inline const QString ApplicationTitle = QStringLiteral("Zugwaage");
+// The main window's client area at start, below the menu bar.
+inline constexpr QSize ClientSize(731, 504);
+
+// The program's main window as it shows on the session's display.
+struct MainWindow
+{
+    WindowId id = 0;
+    int menuBarHeight = 0;
+
+    explicit operator bool() const { return id != 0; }
+    // The page control, in window pixels: 16 pixels from the client area's left edge and 25
+    // below the menu bar, 704 x 462 at the start size.
+    QRect pageControl() const { return QRect(16, menuBarHeight + 25, 704, 462); }
+    // The tab bar's band at the top of the page control: which page is in front shows there.
+    QRect tabBand() const { return QRect(16, menuBarHeight + 25, 200, 20); }
+    // The paint box fills its page, which keeps 2 pixels to the tab frame's 2-pixel border:
+    // its left, right and bottom edges, in window pixels (right and bottom exclusive).
+    int paintBoxLeft() const { return pageControl().left() + 4; }
+    int paintBoxRight() const { return pageControl().left() + pageControl().width() - 4; }
+    int paintBoxBottom() const { return pageControl().top() + pageControl().height() - 4; }
+};
+
+// Starts the program in the session and waits for its main window, which gets the focus.
+MainWindow startProgram(E2eSession &session, const QString &program);
+
+// Answers a file dialog as a user does: waits for the dialog with this title, types the text
+// over the proposed name (which the dialog shows selected), presses Enter, waits until the
+// dialog has gone and gives the main window the focus back. False when a step fails.
+bool answerFileDialog(E2eSession &session, const MainWindow &main, const QString &title, const QString &typed);
+
+// Texts typed in turn into the focused window, each followed by its keys (xdotool names,
+// none when empty): {{"Kosten", "Tab"}, {"pro", "Return"}}.
+struct Typed
+{
+    QString text;
+    QString then;
+};
+bool typeInTurn(E2eSession &session, const std::vector<Typed> &steps);
+
+// Waits for a window with this title that is neither the main window nor a popup (a
+// message box or the failure dialog); 0 on time-out. It gets the focus.
+WindowId waitForDialog(E2eSession &session, const MainWindow &main, const QString &title,
+                       int timeoutMs = E2eSession::DefaultTimeoutMs);
+
+// Whether a window of the program, open now and focused, shows the program's own message
+// box ("message") or failure dialog ("failure") with exactly this title and text: shows the
+// same dialog with that title and text beside it (zw_show_dialog) and compares the two
+// pixel for pixel, the pointer kept out of the way. The shown window keeps the focus
+// afterwards. Empty when they agree, otherwise what differs.
+QString compareWithOwnDialog(E2eSession &session, const QString &showDialogProgram, WindowId shown,
+                             const QString &kind, const QString &title, const QString &text);
+
+// Whether clipboard targets (XConnection::clipboardTargets) include any form of text.
+bool offersText(const QStringList &targets);
+
+// The top pixel of the diagram's centre line among the window's pixels: the longest run of
+// black pixels down one column inside the area, when it is at least minLength long.
+std::optional<QPoint> centreLineTop(const QImage &window, const QRect &area, int minLength = 100);
+
+// The length of the run of black pixels down the column from the point.
+int blackRunDown(const QImage &image, QPoint from);
+
+// A path as the "file:" URL of the program's parse messages: every byte of its UTF-8 form
+// outside the letters, the digits and !$&'()*+,-./:;=@_~ as "%" and two hex digits.
+QString fileUrl(const QString &absolutePath);
+
+} // namespace zw::e2e

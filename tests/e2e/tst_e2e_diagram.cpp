@@ -1,0 +1,309 @@
+// The real program under Xvfb: opening analysis files through the real "Open existing file"
+// dialog, the diagram that F5 shows, its message boxes, and its export to the clipboard and
+// through the real "Bild speichern unter " dialog, checked against the window's pixels.
+#include "BmpReader.h"
+#include "ProgramSteps.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+using namespace zw::e2e;
+
+namespace {
+
+const QString Program = QStringLiteral(ZW_PROGRAM);
+const QString ShowDialog = QStringLiteral(ZW_SHOW_DIALOG);
+const QString FailureFooter =
+    QStringLiteral("\n\nPress OK to ignore and risk data corruption.\nPress Cancel to kill the program.");
+constexpr int ObenY = 80; // the top of the factor area in the paint box
+
+// Four factor rows: contra 4, pro 5, pro 1, contra 4, so the balance is contra (2).
+const QByteArray FourFactors = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+                               "<CONFIG>\r\n"
+                               "  <grid version=\"3\">\r\n"
+                               "    <saveoptions create=\"False\" position=\"False\" content=\"True\"/>\r\n"
+                               "    <content>\r\n"
+                               "      <cells cellcount=\"12\">\r\n"
+                               "        <cell1 column=\"1\" row=\"1\" text=\"Kosten &amp; Aufwand\"/>\r\n"
+                               "        <cell2 column=\"1\" row=\"2\" text=\"Schnellere Abläufe\"/>\r\n"
+                               "        <cell3 column=\"1\" row=\"3\" text=\"Schulung\"/>\r\n"
+                               "        <cell4 column=\"1\" row=\"4\" text=\"Umzug\"/>\r\n"
+                               "        <cell5 column=\"2\" row=\"1\" text=\"contra\"/>\r\n"
+                               "        <cell6 column=\"2\" row=\"2\" text=\"pro\"/>\r\n"
+                               "        <cell7 column=\"2\" row=\"3\" text=\"Pro\"/>\r\n"
+                               "        <cell8 column=\"2\" row=\"4\" text=\"contra\"/>\r\n"
+                               "        <cell9 column=\"3\" row=\"1\" text=\"4\"/>\r\n"
+                               "        <cell10 column=\"3\" row=\"2\" text=\"5\"/>\r\n"
+                               "        <cell11 column=\"3\" row=\"3\" text=\"1\"/>\r\n"
+                               "        <cell12 column=\"3\" row=\"4\" text=\"4\"/>\r\n"
+                               "      </cells>\r\n"
+                               "    </content>\r\n"
+                               "  </grid>\r\n"
+                               "</CONFIG>\r\n";
+
+struct Bar
+{
+    bool pro;
+    int strength;
+};
+const Bar FourFactorBars[] = {{false, 4}, {true, 5}, {true, 1}, {false, 4}};
+
+QString writeFile(const E2eSession &session, const QString &name, const QByteArray &bytes)
+{
+    const QString path = QDir(session.workDir()).filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        return QString();
+    return path;
+}
+
+// Datei > Öffnen (Ctrl+O) with the path typed into the real dialog.
+bool openFile(E2eSession &session, const MainWindow &main, const QString &path)
+{
+    return session.key(QStringLiteral("ctrl+o"))
+           && answerFileDialog(session, main, QStringLiteral("Open existing file"), path);
+}
+
+// Rows as "description|direction|strength", typed from the cell (1, 1) on with Tab between
+// the cells; no Tab after the last one, which would append a row.
+bool typeRows(E2eSession &session, const QStringList &rows)
+{
+    std::vector<Typed> steps;
+    for (const QString &row : rows)
+        for (const QString &cell : row.split(u'|'))
+            steps.push_back({cell, QStringLiteral("Tab")});
+    steps.back().then.clear();
+    return typeInTurn(session, steps);
+}
+
+// Projekt > Zeichnen (F5) and the window's pixels once the diagram stands still.
+QImage drawDiagram(E2eSession &session, const MainWindow &main)
+{
+    const QImage before = session.waitForStill(main.id);
+    if (!session.key(QStringLiteral("F5")) || session.waitForChange(main.id, before).isNull())
+        return {};
+    return session.waitForStill(main.id);
+}
+
+bool isBlack(const QImage &image, int x, int y)
+{
+    return image.valid(x, y) && (image.pixel(x, y) & 0xffffffu) == 0;
+}
+
+// The bars of the factor rows on the window's pixels, centreTop being (M, O): the top edge of
+// each bar's outline runs black over 50 pixels per strength point, from 10 pixels beside the
+// centre line outwards, and stops there (past the arrow head's base and the first pixel of
+// its edge). Empty when all are so, otherwise what is not.
+QString checkBars(const QImage &image, QPoint centreTop, const Bar *bars, int count)
+{
+    const int m = centreTop.x();
+    for (int i = 1; i <= count; ++i) {
+        const Bar &bar = bars[i - 1];
+        const int y = centreTop.y() + 20 * i;
+        const int step = bar.pro ? -1 : 1;
+        const int inner = bar.pro ? m - 11 : m + 10;
+        for (int k = 0; k < 50 * bar.strength; ++k)
+            if (!isBlack(image, inner + step * k, y))
+                return QStringLiteral("row %1: the bar's top edge ends after %2 pixels").arg(i).arg(k);
+        if (isBlack(image, inner + step * (50 * bar.strength + 3), y))
+            return QStringLiteral("row %1: the bar's top edge runs on past %2 pixels").arg(i).arg(50 * bar.strength);
+    }
+    return QString();
+}
+
+} // namespace
+
+class TestE2eDiagram : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void openingDrawsTheFileAndABrokenFileShowsTheFailure()
+    {
+        E2eSession session;
+        QVERIFY2(session.ready(), qPrintable(session.error()));
+        const MainWindow main = startProgram(session, Program);
+        QVERIFY2(main, session.output().constData());
+        const QString broken = writeFile(session, QStringLiteral("leere Datei.xml"), QByteArray());
+        const QString good = writeFile(session, QStringLiteral("Analyse.xml"), FourFactors);
+        QVERIFY(!broken.isEmpty() && !good.isEmpty());
+
+        // A file that is no XML: the failure dialog, titled with the program's name, with the
+        // parse message; OK goes on.
+        QVERIFY(openFile(session, main, broken));
+        const WindowId failure = waitForDialog(session, main, ApplicationTitle);
+        QVERIFY2(failure, "no failure dialog");
+        const QString message =
+            QStringLiteral("In '%1' (line 1 pos 1): Root element is missing.").arg(fileUrl(broken));
+        const QString difference =
+            compareWithOwnDialog(session, ShowDialog, failure, QStringLiteral("failure"), ApplicationTitle,
+                                 message + FailureFooter);
+        QVERIFY2(difference.isEmpty(), qPrintable(difference));
+        QVERIFY(session.key(QStringLiteral("Return")));
+        QVERIFY(session.waitForWindowGone(failure));
+        QVERIFY(session.isRunning());
+        QVERIFY(session.focus(main.id));
+
+        // A good file loads without a word; F5 draws its four rows.
+        QVERIFY(openFile(session, main, good));
+        QCOMPARE(waitForDialog(session, main, ApplicationTitle, 300), WindowId(0));
+        const QImage shown = drawDiagram(session, main);
+        QVERIFY(!shown.isNull());
+        const std::optional<QPoint> centre = centreLineTop(shown, main.pageControl());
+        QVERIFY2(centre, "no centre line");
+        // The centre line on half the paint box's width, and down to the foot of the balance
+        // box that starts on it: n = 5 rows, contra outweighs.
+        QCOMPARE(centre->x() - main.paintBoxLeft(), (main.paintBoxRight() - main.paintBoxLeft()) / 2);
+        QCOMPARE(blackRunDown(shown, *centre), 20 * 5 + 28);
+        const QString bars = checkBars(shown, *centre, FourFactorBars, 4);
+        QVERIFY2(bars.isEmpty(), qPrintable(bars));
+        // The balance box of contra (2): 20 pixels wide, right of the centre line.
+        const int balanceTop = centre->y() + 20 * 5 + 10;
+        for (int x = centre->x(); x < centre->x() + 20; ++x)
+            QVERIFY(isBlack(shown, x, balanceTop));
+        QVERIFY(!isBlack(shown, centre->x() - 1, balanceTop));
+
+        QVERIFY(session.key(QStringLiteral("Escape")));
+        QVERIFY(session.waitForExit());
+        QCOMPARE(session.exitCode(), 0);
+    }
+
+    void escInTheFailureDialogEndsTheProgram()
+    {
+        E2eSession session;
+        QVERIFY2(session.ready(), qPrintable(session.error()));
+        const MainWindow main = startProgram(session, Program);
+        QVERIFY2(main, session.output().constData());
+
+        // A file that does not exist, typed into the open dialog.
+        QVERIFY(openFile(session, main, QDir(session.workDir()).filePath(QStringLiteral("fehlt.xml"))));
+        const WindowId failure = waitForDialog(session, main, ApplicationTitle);
+        QVERIFY2(failure, "no failure dialog");
+        QVERIFY(session.key(QStringLiteral("Escape")));
+
+        QVERIFY2(session.waitForExit(), session.output().constData());
+        QCOMPARE(session.exitCode(), 0);
+    }
+
+    void zeroBalanceShowsItsMessageOnceAndBringsTheDataPageBack()
+    {
+        E2eSession session;
+        QVERIFY2(session.ready(), qPrintable(session.error()));
+        const MainWindow main = startProgram(session, Program);
+        QVERIFY2(main, session.output().constData());
+        QVERIFY(typeRows(session, {"Kosten|pro|3", "Nutzen|contra|3", "Schulung|pro|1", "Umzug|contra|1"}));
+        const QImage daten = session.waitForStill(main.id);
+
+        QVERIFY(session.key(QStringLiteral("F5")));
+        const WindowId box = waitForDialog(session, main, ApplicationTitle);
+        QVERIFY2(box, "no message box");
+        // Behind it, the diagram page: the bars, the axis and the centre line of 5 rows, and
+        // nothing below the centre line's end. The box moves aside to uncover it.
+        const QRect boxArea = session.x().geometry(box);
+        QVERIFY(session.moveWindow(box, QPoint(0, session.x().screenSize().height() - boxArea.height())));
+        QVERIFY(!session.x().geometry(main.id).intersects(session.x().geometry(box)));
+        const QImage behind = session.waitForStill(main.id);
+        QVERIFY(behind.copy(main.tabBand()) != daten.copy(main.tabBand()));
+        const std::optional<QPoint> centre = centreLineTop(behind, main.pageControl());
+        QVERIFY2(centre, "no centre line");
+        QCOMPARE(blackRunDown(behind, *centre), 20 * 5 + 25);
+        const Bar bars[] = {{true, 3}, {false, 3}, {true, 1}, {false, 1}};
+        const QString drawn = checkBars(behind, *centre, bars, 4);
+        QVERIFY2(drawn.isEmpty(), qPrintable(drawn));
+
+        const QString difference = compareWithOwnDialog(
+            session, ShowDialog, box, QStringLiteral("message"), ApplicationTitle,
+            QStringLiteral("Bitte füllen Sie die Daten zunächst korrekt und vollständig aus!"));
+        QVERIFY2(difference.isEmpty(), qPrintable(difference));
+        QVERIFY(session.key(QStringLiteral("Return")));
+        QVERIFY(session.waitForWindowGone(box));
+
+        // The page "Daten" comes back to the front, and the message does not come again.
+        QVERIFY(session.focus(main.id));
+        QTRY_COMPARE(session.grab(main.id).copy(main.tabBand()), daten.copy(main.tabBand()));
+        QCOMPARE(waitForDialog(session, main, ApplicationTitle, 1500), WindowId(0));
+
+        // Every paint that meets the zero balance shows the message again.
+        QVERIFY(session.key(QStringLiteral("F5")));
+        const WindowId again = waitForDialog(session, main, ApplicationTitle);
+        QVERIFY2(again, "no message box at the second F5");
+        QVERIFY(session.key(QStringLiteral("Return")));
+        QVERIFY(session.waitForWindowGone(again));
+
+        QVERIFY(session.focus(main.id));
+        QVERIFY(session.key(QStringLiteral("Escape")));
+        QVERIFY(session.waitForExit());
+        QCOMPARE(session.exitCode(), 0);
+    }
+
+    void exportTakesThePixelsThePaintBoxShows()
+    {
+        E2eSession session;
+        QVERIFY2(session.ready(), qPrintable(session.error()));
+        const MainWindow main = startProgram(session, Program);
+        QVERIFY2(main, session.output().constData());
+        const QString good = writeFile(session, QStringLiteral("Analyse.xml"), FourFactors);
+        QVERIFY(openFile(session, main, good));
+        const QImage shown = drawDiagram(session, main);
+        QVERIFY(!shown.isNull());
+        const std::optional<QPoint> centre = centreLineTop(shown, main.pageControl());
+        QVERIFY2(centre, "no centre line");
+        // The paint box on screen: its factor area starts 80 pixels below its top.
+        const QRect paintBox(QPoint(main.paintBoxLeft(), centre->y() - ObenY),
+                             QPoint(main.paintBoxRight() - 1, main.paintBoxBottom() - 1));
+        QCOMPARE(centre->x() - paintBox.left(), paintBox.width() / 2);
+
+        // Bild > Kopieren (Ctrl+C): the band of 5 rows alone on the clipboard.
+        QVERIFY(session.key(QStringLiteral("ctrl+c")));
+        QTRY_VERIFY(session.x().clipboardTargets().contains(QStringLiteral("image/bmp")));
+        const QStringList targets = session.x().clipboardTargets();
+        QVERIFY2(!offersText(targets), qPrintable(targets.join(u' ')));
+        const std::optional<QByteArray> copied = session.x().clipboard("image/bmp");
+        QVERIFY(copied);
+        const zw::test::DecodedBmp band = zw::test::readBmp(*copied);
+        QVERIFY2(band.error.isEmpty(), qPrintable(band.error));
+        QCOMPARE(QSize(band.width, band.height), QSize(paintBox.width(), 20 * 5 + 125));
+        QCOMPARE(band.image, shown.copy(paintBox.left(), paintBox.top(), band.width, band.height));
+
+        // Bild > Speichern (Ctrl+Alt+S) through the real dialog: a name without extension
+        // gets ".bmp"; the file holds the whole paint box as the screen showed it.
+        QVERIFY(session.key(QStringLiteral("ctrl+alt+s")));
+        QVERIFY(answerFileDialog(session, main, QStringLiteral("Bild speichern unter "), QStringLiteral("Diagramm")));
+        const QString path = QDir(session.workDir()).filePath(QStringLiteral("Diagramm.bmp"));
+        QTRY_VERIFY(QFile::exists(path));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        const zw::test::DecodedBmp saved = zw::test::readBmp(bytes);
+        QVERIFY2(saved.error.isEmpty(), qPrintable(saved.error));
+        const std::uint32_t stride = (3 * std::uint32_t(paintBox.width()) + 3) / 4 * 4;
+        QCOMPARE(saved.signature, QByteArray("BM"));
+        QCOMPARE(saved.fileSize, std::uint32_t(bytes.size()));
+        QCOMPARE(saved.reserved, 0u);
+        QCOMPARE(saved.dataOffset, 54u);
+        QCOMPARE(saved.infoSize, 40u);
+        QCOMPARE(saved.width, paintBox.width());
+        QCOMPARE(saved.height, paintBox.height());
+        QCOMPARE(saved.planes, std::uint16_t(1));
+        QCOMPARE(saved.bitsPerPixel, std::uint16_t(24));
+        QCOMPARE(saved.compression, 0u);
+        QCOMPARE(saved.imageSize, std::uint32_t(paintBox.height()) * stride);
+        QCOMPARE(saved.fileSize, 54 + saved.imageSize);
+        QCOMPARE(saved.xPixelsPerMetre, 100);
+        QCOMPARE(saved.yPixelsPerMetre, 100);
+        QCOMPARE(saved.coloursUsed, 0u);
+        QCOMPARE(saved.importantColours, 0u);
+        QVERIFY(saved.paddingIsZero);
+        QCOMPARE(saved.image, shown.copy(paintBox));
+        QCOMPARE(QDir(session.workDir()).entryList({QStringLiteral("*.bmp")}, QDir::Files),
+                 QStringList{QStringLiteral("Diagramm.bmp")});
+
+        QVERIFY(session.key(QStringLiteral("Escape")));
+        QVERIFY(session.waitForExit());
+        QCOMPARE(session.exitCode(), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestE2eDiagram)
+#include "tst_e2e_diagram.moc"
