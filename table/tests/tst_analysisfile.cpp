@@ -446,6 +446,43 @@ private slots:
         checkLoad(path, message, changes);
     }
 
+    // The parser ends names in place, over the byte that follows them, which may be a line
+    // break; faults behind such breaks still name the line and position of the file.
+    void shouldPlaceFaultsBehindLineBreaksRightAfterNames_data()
+    {
+        QTest::addColumn<QByteArray>("document");
+        QTest::addColumn<QString>("message");
+        const QString start = QStringLiteral("In '%URL%' ");
+        QTest::newRow("LF after element names")
+            << QByteArray("<CONFIG\n><grid\nversion=\"3\"\n><x a=\"1\" b c=\"2\"/></grid></CONFIG>")
+            << start + QStringLiteral("(line 4 pos 14): Error parsing element attribute");
+        QTest::newRow("CR LF and a lone CR after attribute names")
+            << QByteArray("<CONFIG\r\n><grid version\r\n=\"3\" content\r=\"x\"\r\n bad/></grid></CONFIG>")
+            << start + QStringLiteral("(line 5 pos 6): Error parsing element attribute");
+        QTest::newRow("declaration and element names, fault found after parsing")
+            << QByteArray("<?xml\nversion=\"1.0\"?>\n<CONFIG\r\n>\n<grid\rversion=\"3\" version=\"4\"/></CONFIG>")
+            << start + QStringLiteral("(line 6 pos 13): Duplicate attribute 'version'");
+        QTest::newRow("fault on the LF of a CR LF after a name")
+            << QByteArray("<CONFIG\r\n") << start + QStringLiteral("(line 1 pos 8): Error parsing start element tag");
+        QTest::newRow("fault on a lone CR after a name")
+            << QByteArray("<CONFIG\r") << start + QStringLiteral("(line 1 pos 8): Error parsing start element tag");
+        QTest::newRow("fault at the end, after an attribute name and CR LF")
+            << QByteArray("<CONFIG a\r\n") << start + QStringLiteral("(line 2 pos 1): Error parsing element attribute");
+        QTest::newRow("two LF after an attribute name")
+            << QByteArray("<CONFIG a\n\n=") << start + QStringLiteral("(line 3 pos 1): Error parsing element attribute");
+        QTest::newRow("reference fault after a broken element name")
+            << QByteArray("<CONFIG\n a=\"&#0;\"/>") << start + QStringLiteral("(line 2 pos 5): Invalid character reference");
+    }
+    void shouldPlaceFaultsBehindLineBreaksRightAfterNames()
+    {
+        QFETCH(QByteArray, document);
+        QFETCH(QString, message);
+        const QString path = pathIn(QStringLiteral("breaks.xml"));
+        QVERIFY(writeFile(path, document));
+        message.replace(QStringLiteral("%URL%"), urlOfFolder(m_dir.path()) + QStringLiteral("/breaks.xml"));
+        checkLoad(path, message, QString());
+    }
+
     void shouldAcceptEveryLatin1NameInAnyCapitalisation_data()
     {
         QTest::addColumn<QByteArray>("encoding");
