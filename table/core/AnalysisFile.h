@@ -2,7 +2,10 @@
 
 #include <QString>
 
+#include <cstddef>
+#include <functional>
 #include <string>
+#include <string_view>
 
 namespace zw {
 
@@ -34,6 +37,12 @@ inline constexpr int MaxLoadedRowCount = 1'000'000;
 // can carry and which is left out.
 std::string analysisFileBytes(const FactorTable &table);
 
+// The same bytes, handed to sink in consecutive pieces of at most AnalysisChunkSize bytes,
+// each built in one buffer of that size: writing a file never holds the whole document.
+// An exception from sink ends the writing.
+inline constexpr std::size_t AnalysisChunkSize = 256 * 1024;
+void writeAnalysisBytes(const FactorTable &table, const std::function<void(std::string_view)> &sink);
+
 // Writes the table to the file at path, replacing any earlier file of that name in one
 // step: the bytes go to a temporary file beside it that is renamed over the old one only
 // when everything is on disk, so a failed save leaves an earlier file as it was.
@@ -57,6 +66,6 @@ void SaveAnalysisFile(const FactorTable &table, const QString &path);
 void LoadAnalysisFile(FactorTable &table, const QString &path);
 
 // LoadAnalysisFile on bytes already read; path only names the file in messages.
-void loadAnalysisBytes(FactorTable &table, std::string bytes, const QString &path);
+void loadAnalysisBytes(FactorTable &table, std::string_view bytes, const QString &path);
 
 } // namespace zw
