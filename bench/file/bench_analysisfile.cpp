@@ -1,6 +1,7 @@
 // The analysis file on a table of 100,000 factor rows (400,000 entries):
 //   load time  / pugixml's bare load_buffer of the same bytes      (target <= 2)
 //   save time  / one write of the same bytes to a new file          (target <= 2)
+//                / that write followed by a sync to disk, as the save makes it
 //   peak memory of a load above the table it leaves / file size     (target <= 3)
 // Times are the best of several runs; every floor is measured in the same run.
 
@@ -9,7 +10,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <QTemporaryDir>
 
 #include <pugixml.hpp>
@@ -21,6 +21,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <ctime>
 #include <unistd.h>
 
@@ -148,6 +149,7 @@ int main()
     if (!dir.isValid())
         return 1;
     const QString path = dir.filePath(QStringLiteral("gross.xml"));
+    const QString savedPath = dir.filePath(QStringLiteral("gespeichert.xml"));
     const QString plainPath = dir.filePath(QStringLiteral("plain.xml"));
 
     zw::FactorTable table;
@@ -157,9 +159,7 @@ int main()
     const double size = double(bytes.size());
     std::printf("file: %d factor rows, %.1f MB, %d entries\n", FactorRows, size / 1e6, 4 * (FactorRows + 1));
 
-    // Loading
-    // Loading is pure processing and is timed in processor time; saving waits for the disk
-    // and is timed on the wall clock.
+    // Loading is pure processing and is timed in processor time.
     const double parse = best(cpuSeconds, [] {}, [&] {
         pugi::xml_document document;
         if (!document.load_buffer(bytes.data(), bytes.size()))
@@ -189,44 +189,76 @@ int main()
     });
     std::unique_ptr<zw::FactorTable> target;
     const double load = best(cpuSeconds, [&] { target = std::make_unique<zw::FactorTable>(); },
-                                    [&] { zw::LoadAnalysisFile(*target, path); });
+                             [&] { zw::LoadAnalysisFile(*target, path); });
     if (target->rowCount() != table.rowCount() || target->cell(1, FactorRows) != table.cell(1, FactorRows))
         return 1;
     std::printf("load   %8.1f ms   pugixml load_buffer %8.1f ms   ratio %.2f (target <= 2); "
                 "load_buffer and one walk over the tree %.1f ms, ratio %.2f\n",
                 load * 1e3, parse * 1e3, load / parse, parseAndWalk * 1e3, load / parseAndWalk);
 
-    // Saving. QSaveFile syncs the file to disk before it renames it over the old one, so
-    // the floor is shown both with and without that sync.
-    const auto writeOnce = [&](bool sync) {
+    // Saving waits for the disk and is timed on the wall clock. Every timed write goes to
+    // a name that no file holds: freeing the blocks of a replaced file is the file system's
+    // work, the same for any way of replacing it, and is done before the clock starts.
+    const auto removeFiles = [&] {
+        QFile::remove(savedPath);
         QFile::remove(plainPath);
+    };
+    const auto writeOnce = [&](bool sync) {
         QFile file(plainPath);
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes.data(), qint64(bytes.size())) != qint64(bytes.size()))
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)
+            || file.write(bytes.data(), qint64(bytes.size())) != qint64(bytes.size()))
             std::abort();
         if (sync)
-            file.flush(), ::fdatasync(file.handle());
+            ::fdatasync(file.handle());
     };
-    const double write = best(wallSeconds, [] {}, [&] { writeOnce(false); });
-    const double writeSynced = best(wallSeconds, [] {}, [&] { writeOnce(true); });
-    const double save = best(wallSeconds, [] {}, [&] { zw::SaveAnalysisFile(table, path); });
+    const double write = best(wallSeconds, removeFiles, [&] { writeOnce(false); });
+    const double writeSynced = best(wallSeconds, removeFiles, [&] { writeOnce(true); });
+    // The save's own bytes to a plain file, without the temporary file, sync and rename
+    // that make the replacement safe: what the serialisation adds to the write.
+    const double saveUnsynced = best(wallSeconds, removeFiles, [&] {
+        QFile file(plainPath);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+            std::abort();
+        zw::writeAnalysisBytes(table, [&](std::string_view piece) {
+            if (file.write(piece.data(), qint64(piece.size())) != qint64(piece.size()))
+                std::abort();
+        });
+    });
+    const double save = best(wallSeconds, removeFiles, [&] { zw::SaveAnalysisFile(table, savedPath); });
     std::printf("save   %8.1f ms   one write %8.1f ms, synced %8.1f ms   ratio %.2f to the write (target <= 2), "
-                "%.2f to the synced write\n",
-                save * 1e3, write * 1e3, writeSynced * 1e3, save / write, save / writeSynced);
+                "%.2f to the synced write; its bytes written unsynced %.1f ms, ratio %.2f to the write\n",
+                save * 1e3, write * 1e3, writeSynced * 1e3, save / write, save / writeSynced, saveUnsynced * 1e3,
+                saveUnsynced / write);
 
 #ifdef ZW_COUNT_ALLOCATIONS
     target.reset();
+    // What pugixml's tree of this document takes, parsed in place as the reader does.
+    std::string copy = bytes;
+    copy.push_back('\0');
+    g_current.store(0);
+    g_peak.store(0);
+    g_counting = true;
+    {
+        pugi::xml_document document;
+        if (!document.load_buffer_inplace(copy.data(), copy.size(), pugi::parse_minimal))
+            std::abort();
+    }
+    g_counting = false;
+    const long long tree = g_peak.load();
+    copy = std::string();
+
     auto fresh = std::make_unique<zw::FactorTable>();
     g_current.store(0);
     g_peak.store(0);
     g_counting = true; // only blocks allocated from here on are counted, and their frees
     zw::LoadAnalysisFile(*fresh, path);
     g_counting = false;
-    const long long before = 0;
     const long long after = g_current.load();
     const long long peak = g_peak.load();
     std::printf("memory of a load: peak %.1f MB above the loaded table (%.1f MB) = %.2f x the file size "
-                "(target <= 3)\n",
-                double(peak - after) / 1e6, double(after - before) / 1e6, double(peak - after) / size);
+                "(target <= 3); the peak holds the file's text (1.00 x), pugixml's tree (%.2f x) and %.2f x besides\n",
+                double(peak - after) / 1e6, double(after) / 1e6, double(peak - after) / size, double(tree) / size,
+                double(peak - double(bytes.size()) - double(tree)) / size);
 #else
     std::printf("memory of a load: not counted in a sanitizer build\n");
 #endif

@@ -130,24 +130,31 @@ private:
 };
 
 // Copies text to out, which has room for 6 bytes per byte of text, escaping it as
-// ChunkWriter::putEscaped does; returns the end.
+// ChunkWriter::putEscaped does; returns the end. Most texts are short: those are copied
+// byte by byte, which costs less than finding the next special byte and a call to copy.
 char *copyEscaped(char *out, std::string_view text)
 {
     const char *p = text.data();
     const char *const end = p + text.size();
     for (;;) {
-        const char *special = findEscaped(p, end);
-        std::memcpy(out, p, std::size_t(special - p));
-        out += special - p;
-        if (special == end)
+        if (end - p >= 16) {
+            const char *special = findEscaped(p, end);
+            std::memcpy(out, p, std::size_t(special - p));
+            out += special - p;
+            p = special;
+        } else {
+            for (; p < end && !needsEscape(*p); ++p)
+                *out++ = *p;
+        }
+        if (p == end)
             return out;
-        switch (*special) {
+        switch (*p) {
         case '"': out = copyText(out, "&quot;"); break;
         case '&': out = copyText(out, "&amp;"); break;
         case '<': out = copyText(out, "&lt;"); break;
         default: break; // no XML document can carry the byte 0
         }
-        p = special + 1;
+        ++p;
     }
 }
 
@@ -465,16 +472,6 @@ std::optional<bool> readFlag(std::string_view text)
     return std::nullopt;
 }
 
-// Whether a name in the document's text is exactly the given one. The comparison takes
-// the whole length of expected and its closing 0, even past the end of a shorter name:
-// the text is followed by DocumentBytes::Padding readable bytes. Inlined into a few
-// loads, as it runs for every attribute of every entry.
-template<std::size_t N>
-bool isName(const char *name, const char (&expected)[N])
-{
-    return std::memcmp(name, expected, N) == 0;
-}
-
 // The decimal digits from p on: their value (wrapping past 20 digits, which no caller
 // takes) and the byte after them.
 std::pair<std::uint64_t, const char *> readDigits(const char *p)
@@ -486,7 +483,8 @@ std::pair<std::uint64_t, const char *> readDigits(const char *p)
 }
 
 // The entry number k of an element named "cell" + k (decimal, no leading zero), if it
-// is one of 1 to count.
+// is one of 1 to count. The name's first four bytes are compared at once, even past the end
+// of a shorter name: the text's padding keeps that inside the buffer.
 std::optional<int> entryNumber(const char *name, int count)
 {
     if (std::memcmp(name, "cell", 4) != 0 || name[4] == '0')
@@ -556,14 +554,38 @@ bool same(Handle a, Handle b)
 // The attributes a cell entry is read from, as bits.
 enum EntryAttribute : unsigned { OtherAttribute = 0, ColumnAttribute = 1, RowAttribute = 2, TextAttribute = 4 };
 
+// The first eight bytes of a name with its closing 0, as one number, and the mask that
+// keeps just those bytes of a name read eight bytes at once.
+template<std::size_t N>
+constexpr std::uint64_t nameWord(const char (&name)[N])
+{
+    static_assert(N <= 8);
+    std::array<char, 8> bytes{};
+    for (std::size_t i = 0; i < N; ++i)
+        bytes[i] = name[i];
+    return std::bit_cast<std::uint64_t>(bytes);
+}
+template<std::size_t N>
+constexpr std::uint64_t nameMask(const char (&)[N])
+{
+    std::array<unsigned char, 8> bytes{};
+    for (std::size_t i = 0; i < N; ++i)
+        bytes[i] = 0xFF;
+    return std::bit_cast<std::uint64_t>(bytes);
+}
+
+// Reads the name eight bytes at once; the text's padding keeps that inside the buffer.
 EntryAttribute entryAttributeOf(const char *name)
 {
-    switch (name[0]) {
-    case 'c': return isName(name, "column") ? ColumnAttribute : OtherAttribute;
-    case 'r': return isName(name, "row") ? RowAttribute : OtherAttribute;
-    case 't': return isName(name, "text") ? TextAttribute : OtherAttribute;
-    default: return OtherAttribute;
-    }
+    std::uint64_t word;
+    std::memcpy(&word, name, sizeof word);
+    if ((word & nameMask("text")) == nameWord("text"))
+        return TextAttribute;
+    if ((word & nameMask("row")) == nameWord("row"))
+        return RowAttribute;
+    if ((word & nameMask("column")) == nameWord("column"))
+        return ColumnAttribute;
+    return OtherAttribute;
 }
 
 class AnalysisReader
@@ -698,6 +720,10 @@ private:
         m_cells = m_root.child("grid").child("content").child("cells");
         m_cellCount = integerAttribute(m_cells, "cellcount").value_or(0);
         m_columns = columns;
+        // A saved file fills its rows' cells, so the count names about as many rows as it
+        // has entries per row; no count takes more rows than entries fit into the text.
+        m_slots.reserve(std::size_t(std::clamp<long long>(m_cellCount / std::max(columns, 1) + 1, 0,
+                                                          static_cast<long long>(m_size / 64))));
         visitNode(m_root);
         walkBelow(m_root);
         if (m_numberedInDocumentOrder)
@@ -851,10 +877,23 @@ private:
     {
         switch (kind) {
         case TextAttribute: entry.text = std::uint32_t(offsetOf(value)); break;
-        case ColumnAttribute: entry.column = integerValue(value, m_scratch).value_or(-1); break;
-        case RowAttribute: entry.row = integerValue(value, m_scratch).value_or(-1); break;
+        case ColumnAttribute: entry.column = indexValue(value); break;
+        case RowAttribute: entry.row = indexValue(value); break;
         case OtherAttribute: break;
         }
+    }
+
+    // A column or row: the value's integer, -1 when it has none. Up to nine plain digits,
+    // which every saved file holds, need no further checks.
+    int indexValue(const char *raw)
+    {
+        int value = 0;
+        const char *p = raw;
+        for (unsigned digit; p < raw + 9 && (digit = unsigned(static_cast<unsigned char>(*p)) - '0') < 10; ++p)
+            value = value * 10 + int(digit);
+        if (*p == '\0' && p != raw)
+            return value;
+        return integerValue(raw, m_scratch).value_or(-1);
     }
 
     Entry readEntry(pugi::xml_node element)
@@ -918,7 +957,7 @@ private:
         }
         const auto row = std::size_t(entry.row);
         if (row >= m_slots.size())
-            m_slots.resize(std::min(std::max(row + 1, 2 * m_slots.size()), std::size_t(MaxLoadedRowCount)));
+            m_slots.resize(std::max(row + 1, std::min(m_slots.capacity(), std::size_t(MaxLoadedRowCount))));
         std::uint32_t &slot = m_slots[row][std::size_t(entry.column)];
         if (slot == NotNamed)
             slot = entry.text != NotNamed ? entry.text : NamedWithoutText;

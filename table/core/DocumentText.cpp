@@ -53,11 +53,16 @@ BlockMasks blockMasks(const unsigned char *p)
 {
 #if defined(__SSE2__)
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+    // A signed compare: bytes from 0x80 count as below ' ' too.
+    const __m128i belowSpace = _mm_cmplt_epi8(bytes, _mm_set1_epi8(' '));
+    const __m128i hashes = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('#'));
+    // Three blocks in four hold nothing but printable ASCII.
+    if (_mm_movemask_epi8(_mm_or_si128(belowSpace, hashes)) == 0)
+        return {0, 0};
     const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p - 1));
     const auto nonAscii = unsigned(_mm_movemask_epi8(bytes));
-    // A signed compare: bytes from 0x80 count as below ' ' too, and are taken out again.
-    const auto control = unsigned(_mm_movemask_epi8(_mm_cmplt_epi8(bytes, _mm_set1_epi8(' ')))) & ~nonAscii;
-    const auto hash = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('#'))));
+    const auto control = unsigned(_mm_movemask_epi8(belowSpace)) & ~nonAscii;
+    const auto hash = unsigned(_mm_movemask_epi8(hashes));
     const auto lineBreak = unsigned(_mm_movemask_epi8(
         _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r')))));
     const auto plainBefore = unsigned(_mm_movemask_epi8(

@@ -235,6 +235,71 @@ private slots:
                                                             " | 3,0=Wirkungsgrad (1-6)"));
     }
 
+    // A table whose document spans many of the writer's pieces: numbers past every carry
+    // from 9 to 10000, gaps, texts of every short length with the escaped bytes anywhere,
+    // texts just under and over the size the writer still escapes in one piece, and one
+    // that escapes to far more than a piece.
+    void shouldWriteALargeTablePieceByPieceExactlyAsBuilt()
+    {
+        FactorTable table;
+        const int rows = 12000;
+        table.ensureRowCount(rows + 1);
+        const QByteArray pattern = "Faktor & \"Gewicht\" <x> ";
+        for (int r = 1; r <= rows; ++r) {
+            QByteArray text = pattern.repeated(2).mid(r % 7, r % 41);
+            if (r % 11 == 0)
+                text += "Ä";
+            if (r % 13 == 0)
+                text += '\0';
+            table.setCell(DescriptionColumn, r, view(text));
+            if (r % 5 != 0)
+                table.setCell(DirectionColumn, r, r % 3 ? "pro" : "contra");
+            table.setCell(StrengthColumn, r, std::to_string(1 + r % 6));
+        }
+        table.setCell(NumberColumn, 17, std::string(32700, 'a') + "&");
+        table.setCell(NumberColumn, 18, "<" + std::string(33000, 'b') + "\"");
+        table.setCell(NumberColumn, 19, view(QByteArray("<&\"").repeated(40000)));
+
+        // The document built the plain way, one entry after the other.
+        QByteArray entries;
+        int count = 0;
+        for (int c = 0; c < FactorTable::ColCount; ++c) {
+            for (int r = 0; r < table.rowCount(); ++r) {
+                QByteArray text = bytes(table.cell(c, r));
+                if (text.isEmpty())
+                    continue;
+                text.replace('&', "&amp;").replace('"', "&quot;").replace('<', "&lt;").replace(QByteArray(1, '\0'), "");
+                entries += "        <cell" + QByteArray::number(++count) + " column=\"" + QByteArray::number(c)
+                           + "\" row=\"" + QByteArray::number(r) + "\" text=\"" + text + "\"/>\r\n";
+            }
+        }
+        const QByteArray expected = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<CONFIG>\r\n  <grid version=\"3\">\r\n"
+                                    "    <saveoptions create=\"False\" position=\"False\" content=\"True\"/>\r\n"
+                                    "    <content>\r\n      <cells cellcount=\""
+                                    + QByteArray::number(count) + "\">\r\n" + entries
+                                    + "      </cells>\r\n    </content>\r\n  </grid>\r\n</CONFIG>\r\n";
+        QVERIFY(expected.size() > qsizetype(4 * AnalysisChunkSize));
+
+        QByteArray joined;
+        int pieces = 0;
+        writeAnalysisBytes(table, [&](std::string_view piece) {
+            QVERIFY(!piece.empty() && piece.size() <= AnalysisChunkSize);
+            joined += bytes(piece);
+            ++pieces;
+        });
+        QVERIFY(pieces > 4);
+        QCOMPARE(joined, expected);
+
+        const QString path = pathIn(QStringLiteral("gross.xml"));
+        SaveAnalysisFile(table, path);
+        QCOMPARE(readFile(path), expected);
+        FactorTable loaded;
+        LoadAnalysisFile(loaded, path);
+        for (int r = 13; r <= rows; r += 13) // the byte 0 is not saved
+            table.setCell(DescriptionColumn, r, view(bytes(table.cell(DescriptionColumn, r)).chopped(1)));
+        QCOMPARE(allCells(loaded), allCells(table));
+    }
+
     void shouldRoundTripEveryAwkwardText_data()
     {
         QTest::addColumn<QByteArray>("text");
@@ -434,6 +499,35 @@ private slots:
         QTest::newRow("duplicate attribute on an element never read")
             << gridDocument(V3, "content=\"True\" create=\"x\" create=\"y\"", cellcount1, one)
             << QStringLiteral("In '%URL%' (line 4 pos 44): Duplicate attribute 'create'") << QString();
+
+        // Entries as saved files never write them: other attributes, other orders, content.
+        QTest::newRow("entry attributes in any order, among others")
+            << gridDocument(V3, ContentTrue, cellcount1, "<cell1 text=\"eins\" extra=\"x\" row=\"1\" column=\"1\"/>")
+            << QString() << loaded;
+        QTest::newRow("entry holding elements and text")
+            << gridDocument(V3, ContentTrue, cellcount1, "<cell1 column=\"1\" row=\"1\" text=\"eins\"><x a=\"1\"/>Text</cell1>")
+            << QString() << loaded;
+        QTest::newRow("duplicate attribute inside an entry")
+            << gridDocument(V3, ContentTrue, cellcount1, "<cell1 column=\"1\" row=\"1\" text=\"eins\"><x a=\"1\" a=\"2\"/></cell1>")
+            << QStringLiteral("In '%URL%' (line 7 pos 48): Duplicate attribute 'a'") << QString();
+        QTest::newRow("duplicate among an entry's other attributes")
+            << gridDocument(V3, ContentTrue, cellcount1, "<cell1 column=\"1\" x=\"1\" row=\"1\" x=\"2\" text=\"a\"/>")
+            << QStringLiteral("In '%URL%' (line 7 pos 33): Duplicate attribute 'x'") << QString();
+        QTest::newRow("duplicate entry attribute")
+            << gridDocument(V3, ContentTrue, cellcount1, "<cell1 column=\"1\" row=\"1\" text=\"a\" row=\"2\"/>")
+            << QStringLiteral("In '%URL%' (line 7 pos 36): Duplicate attribute 'row'") << QString();
+        QTest::newRow("a bad reference before a duplicate is reported first")
+            << gridDocument(V3, ContentTrue, cellcount1, "<cell1 column=\"1\" row=\"1\" text=\"&#0;\" row=\"2\"/>")
+            << QStringLiteral("In '%URL%' (line 7 pos 33): Invalid character reference") << QString();
+        QTest::newRow("-0 and a reference to a digit are numbers too")
+            << gridDocument(V3, ContentTrue, cellcount1, "<cell1 column=\"-0\" row=\"&#49;\" text=\"x\"/>") << QString()
+            << QStringLiteral("0,1=x");
+        QTest::newRow("ten digits with leading zeros")
+            << gridDocument(V3, ContentTrue, cellcount1, "<cell1 column=\"1\" row=\"0000000001\" text=\"x\"/>")
+            << QString() << QStringLiteral("1,1=x");
+        QTest::newRow("a row beyond int is passed over")
+            << gridDocument(V3, ContentTrue, cellcount1, "<cell1 column=\"1\" row=\"2147483648\" text=\"x\"/>")
+            << QString() << QString();
     }
     void shouldReadValuesAsTheFileSays()
     {
