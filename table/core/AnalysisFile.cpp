@@ -93,7 +93,8 @@ char *copyNumber(char *out, long long number)
 class DecimalCounter
 {
 public:
-    // Digits a copy takes at once, whatever the number's length; enough for every int.
+    // Digits a copy takes at once, whatever the number's length; enough for any count of
+    // cells a table can hold.
     static constexpr std::size_t CopyWidth = 16;
 
     explicit DecimalCounter(long long start)
@@ -169,7 +170,8 @@ public:
     {
     }
 
-    // Room for count bytes (a few dozen at most) at the returned place; done() takes them.
+    // Room for count bytes (at most AnalysisChunkSize) at the returned place; done() takes
+    // the bytes written there.
     char *room(std::size_t count)
     {
         if (std::size_t(m_end - m_pos) < count)
@@ -721,7 +723,8 @@ private:
         m_cellCount = integerAttribute(m_cells, "cellcount").value_or(0);
         m_columns = columns;
         // A saved file fills its rows' cells, so the count names about as many rows as it
-        // has entries per row; no count takes more rows than entries fit into the text.
+        // has entries per row; whatever it claims, no more than a row per 64 bytes of text
+        // is reserved.
         m_slots.reserve(std::size_t(std::clamp<long long>(m_cellCount / std::max(columns, 1) + 1, 0,
                                                           static_cast<long long>(m_size / 64))));
         visitNode(m_root);
@@ -936,7 +939,8 @@ private:
     {
         auto &numbered = *m_numberedInDocumentOrder;
         // Stable, so that of two elements of the same name the first stays first.
-        std::stable_sort(numbered.begin(), numbered.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+        std::stable_sort(numbered.begin(), numbered.end(),
+                         [](const auto &a, const auto &b) { return a.first < b.first; });
         for (std::size_t i = 0; i < numbered.size(); ++i)
             if (i == 0 || numbered[i].first != numbered[i - 1].first)
                 place(numbered[i].second);

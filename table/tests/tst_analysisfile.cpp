@@ -273,11 +273,12 @@ private slots:
                            + "\" row=\"" + QByteArray::number(r) + "\" text=\"" + text + "\"/>\r\n";
             }
         }
-        const QByteArray expected = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<CONFIG>\r\n  <grid version=\"3\">\r\n"
-                                    "    <saveoptions create=\"False\" position=\"False\" content=\"True\"/>\r\n"
-                                    "    <content>\r\n      <cells cellcount=\""
-                                    + QByteArray::number(count) + "\">\r\n" + entries
-                                    + "      </cells>\r\n    </content>\r\n  </grid>\r\n</CONFIG>\r\n";
+        const QByteArray expected =
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<CONFIG>\r\n  <grid version=\"3\">\r\n"
+            "    <saveoptions create=\"False\" position=\"False\" content=\"True\"/>\r\n"
+            "    <content>\r\n      <cells cellcount=\""
+            + QByteArray::number(count) + "\">\r\n" + entries
+            + "      </cells>\r\n    </content>\r\n  </grid>\r\n</CONFIG>\r\n";
         QVERIFY(expected.size() > qsizetype(4 * AnalysisChunkSize));
 
         QByteArray joined;
@@ -505,10 +506,12 @@ private slots:
             << gridDocument(V3, ContentTrue, cellcount1, "<cell1 text=\"eins\" extra=\"x\" row=\"1\" column=\"1\"/>")
             << QString() << loaded;
         QTest::newRow("entry holding elements and text")
-            << gridDocument(V3, ContentTrue, cellcount1, "<cell1 column=\"1\" row=\"1\" text=\"eins\"><x a=\"1\"/>Text</cell1>")
+            << gridDocument(V3, ContentTrue, cellcount1,
+                            "<cell1 column=\"1\" row=\"1\" text=\"eins\"><x a=\"1\"/>Text</cell1>")
             << QString() << loaded;
         QTest::newRow("duplicate attribute inside an entry")
-            << gridDocument(V3, ContentTrue, cellcount1, "<cell1 column=\"1\" row=\"1\" text=\"eins\"><x a=\"1\" a=\"2\"/></cell1>")
+            << gridDocument(V3, ContentTrue, cellcount1,
+                            "<cell1 column=\"1\" row=\"1\" text=\"eins\"><x a=\"1\" a=\"2\"/></cell1>")
             << QStringLiteral("In '%URL%' (line 7 pos 48): Duplicate attribute 'a'") << QString();
         QTest::newRow("duplicate among an entry's other attributes")
             << gridDocument(V3, ContentTrue, cellcount1, "<cell1 column=\"1\" x=\"1\" row=\"1\" x=\"2\" text=\"a\"/>")
@@ -563,9 +566,11 @@ private slots:
         QTest::newRow("fault at the end, after an attribute name and CR LF")
             << QByteArray("<CONFIG a\r\n") << start + QStringLiteral("(line 2 pos 1): Error parsing element attribute");
         QTest::newRow("two LF after an attribute name")
-            << QByteArray("<CONFIG a\n\n=") << start + QStringLiteral("(line 3 pos 1): Error parsing element attribute");
+            << QByteArray("<CONFIG a\n\n=")
+            << start + QStringLiteral("(line 3 pos 1): Error parsing element attribute");
         QTest::newRow("reference fault after a broken element name")
-            << QByteArray("<CONFIG\n a=\"&#0;\"/>") << start + QStringLiteral("(line 2 pos 5): Invalid character reference");
+            << QByteArray("<CONFIG\n a=\"&#0;\"/>")
+            << start + QStringLiteral("(line 2 pos 5): Invalid character reference");
     }
     void shouldPlaceFaultsBehindLineBreaksRightAfterNames()
     {

@@ -67,7 +67,8 @@ private slots:
         QTest::addColumn<QStringList>("texts"); // per column; a null string keeps the cell
         QTest::addColumn<QString>("row");
         QTest::addColumn<QList<int>>("changed");
-        QTest::newRow("all four") << QStringList{"1", "Kosten", "pro", "4"} << "1|Kosten|pro|4" << QList<int>{0, 1, 2, 3};
+        QTest::newRow("all four") << QStringList{"1", "Kosten", "pro", "4"} << "1|Kosten|pro|4"
+                                  << QList<int>{0, 1, 2, 3};
         QTest::newRow("only the middle, the rest kept")
             << QStringList{QString(), "längerer Text", "", QString()} << "a|längerer Text||d" << QList<int>{1, 2};
         QTest::newRow("nothing given") << QStringList{QString(), QString(), QString(), QString()} << "a|b|c|d"
@@ -128,7 +129,8 @@ private slots:
         const std::string_view second = t.cell(1, 1);
         const std::string_view fourth = t.cell(3, 1);
         t.setCells(1, {fourth, std::nullopt, second, std::string_view()});
-        QCOMPARE(rowString(t, 1), QString("6|Bezeichnung lang genug für den Heap|Bezeichnung lang genug für den Heap|"));
+        QCOMPARE(rowString(t, 1),
+                 QString("6|Bezeichnung lang genug für den Heap|Bezeichnung lang genug für den Heap|"));
     }
 
     void shouldKeepLongTextsAndInvalidUtf8Bytes()
