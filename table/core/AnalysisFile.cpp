@@ -3,6 +3,7 @@
 #include "DocumentText.h"
 #include "FactorTable.h"
 #include "Failure.h"
+#include "LargeMemory.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -590,6 +591,9 @@ EntryAttribute entryAttributeOf(const char *name)
     return OtherAttribute;
 }
 
+// The documents whose tree is worth an arena of its own.
+constexpr std::size_t TreeArenaFrom = std::size_t(1) << 20;
+
 class AnalysisReader
 {
 public:
@@ -671,6 +675,10 @@ private:
         // characters. Fragment mode keeps text outside the root, so it can be refused.
         constexpr unsigned Options =
             pugi::parse_minimal | pugi::parse_fragment | pugi::parse_declaration | pugi::parse_cdata;
+        // The tree of a large document (about three times its text for a saved file) lives
+        // in an arena of large blocks, given back as one when the tree is done with.
+        if (m_size >= TreeArenaFrom)
+            m_arena.emplace(3 * m_size);
         const pugi::xml_parse_result result =
             m_document.load_buffer_inplace(base(), m_size + 1, Options, pugi::encoding_utf8);
         if (result.status == pugi::status_out_of_memory)
@@ -1017,6 +1025,8 @@ private:
         // The slots point into the text; the tree is done with, and is given back before
         // the table grows.
         m_document.reset();
+        if (m_arena)
+            m_arena->release();
         checkRowCapacity(table);
 
         FactorTable::UpdateBracket bracket(table);
@@ -1059,6 +1069,7 @@ private:
     std::size_t m_size = 0;  // of the document, without the closing byte 0
     QString m_path;
     TextScan m_scan;
+    std::optional<TreeArena> m_arena; // before the document, which must go first
     pugi::xml_document m_document;
     pugi::xml_node m_root;
     bool m_referencesToCheck = true;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <new>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -12,12 +13,14 @@ namespace zw {
 
 void DocumentBytes::resize(std::size_t size)
 {
-    if (size > m_capacity || !m_data) {
+    if (size > m_capacity || !m_block.data()) {
         const std::size_t capacity = std::max(size, m_capacity + m_capacity / 2);
-        auto data = std::make_unique_for_overwrite<char[]>(capacity + Padding);
+        LargeBlock block(capacity + Padding);
+        if (!block.data())
+            throw std::bad_alloc();
         if (m_size > 0)
-            std::memcpy(data.get(), m_data.get(), m_size);
-        m_data = std::move(data);
+            std::memcpy(block.data(), m_block.data(), std::min(m_size, size));
+        m_block = std::move(block);
         m_capacity = capacity;
     }
     m_size = size;
@@ -27,7 +30,7 @@ void DocumentBytes::append(const char *bytes, std::size_t count)
 {
     const std::size_t at = m_size;
     resize(m_size + count);
-    std::memcpy(m_data.get() + at, bytes, count);
+    std::memcpy(m_block.data() + at, bytes, count);
 }
 
 namespace {

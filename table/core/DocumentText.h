@@ -1,19 +1,20 @@
 #pragma once
 
+#include "LargeMemory.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <memory>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 namespace zw {
 
-// The bytes of a document being loaded, in one buffer that is not cleared when it is made
-// (it is filled at once) and always has Padding bytes more after the text: room for the 0
-// the parser needs after it, and for reads of a few bytes (or 16 at once) that start
-// within the text and may run past its end.
+// The bytes of a document being loaded, in one LargeBlock that is not cleared when it is
+// made (it is filled at once) and always has Padding bytes more after the text: room for
+// the 0 the parser needs after it, and for reads of a few bytes (or 16 at once) that start
+// within the text and may run past its end. Throws std::bad_alloc when no memory is left.
 class DocumentBytes
 {
 public:
@@ -22,19 +23,19 @@ public:
     DocumentBytes() = default;
     explicit DocumentBytes(std::size_t size) { resize(size); }
 
-    char *data() { return m_data.get(); }
-    const char *data() const { return m_data.get(); }
+    char *data() { return m_block.data(); }
+    const char *data() const { return m_block.data(); }
     std::size_t size() const { return m_size; }
-    std::string_view view() const { return std::string_view(m_data.get(), m_size); }
+    std::string_view view() const { return std::string_view(m_block.data(), m_size); }
 
     // Keeps the first min(size, size()) bytes; new bytes are undefined.
     void resize(std::size_t size);
     void append(const char *bytes, std::size_t count);
     // Sets the padding to 0: the first byte after the text ends it for the parser.
-    void terminate() { std::memset(m_data.get() + m_size, 0, Padding); }
+    void terminate() { std::memset(m_block.data() + m_size, 0, Padding); }
 
 private:
-    std::unique_ptr<char[]> m_data;
+    LargeBlock m_block;
     std::size_t m_size = 0;
     std::size_t m_capacity = 0; // without the padding
 };

@@ -301,6 +301,47 @@ private slots:
         QCOMPARE(allCells(loaded), allCells(table));
     }
 
+    // A large file's tree lives in memory of its own for the load; a fault found in it at the
+    // end, after the whole tree was built, refuses the file with its place, and the loads
+    // after it, large and small, work as ever.
+    void shouldRefuseALargeFileFaultyAtItsEndAndLoadOnAfterwards()
+    {
+        FactorTable source;
+        source.ensureRowCount(8001);
+        for (int r = 1; r <= 8000; ++r) {
+            source.setCell(DescriptionColumn, r, "Faktor & Gegenfaktor Nummer " + std::to_string(r));
+            source.setCell(DirectionColumn, r, r % 2 ? "pro" : "contra");
+            source.setCell(StrengthColumn, r, std::to_string(1 + r % 6));
+        }
+        const QByteArray good = bytes(analysisFileBytes(source));
+        QVERIFY(good.size() > 1024 * 1024);
+        // The last entry gets a second "text".
+        QByteArray bad = good;
+        const qsizetype end = bad.lastIndexOf("\"/>\r\n      </cells>") + 1;
+        bad.insert(end, " text=\"zweimal\"");
+        const qsizetype lineStart = bad.lastIndexOf("\r\n", end) + 2;
+        const QString goodPath = pathIn(QStringLiteral("gross-gut.xml"));
+        const QString badPath = pathIn(QStringLiteral("gross-falsch.xml"));
+        QVERIFY(writeFile(goodPath, good));
+        QVERIFY(writeFile(badPath, bad));
+
+        checkLoad(badPath,
+                  QStringLiteral("In '%1/gross-falsch.xml' (line %2 pos %3): Duplicate attribute 'text'")
+                      .arg(urlOfFolder(m_dir.path()))
+                      .arg(bad.left(lineStart).count("\r\n") + 1)
+                      .arg(end + 1 - lineStart + 1),
+                  QString());
+        for (int i = 0; i < 2; ++i) {
+            FactorTable loaded;
+            LoadAnalysisFile(loaded, goodPath);
+            QCOMPARE(allCells(loaded), allCells(source));
+        }
+        checkLoad(DataDir + QStringLiteral("/example.xml"), QString(),
+                  QStringLiteral("0,0=Nr. | 1,0=Bezeichnung | 1,1=Kosten & Aufwand | 1,2=Schnellere Abläufe"
+                                 " | 2,0=Ausrichtung (pro/contra) | 2,1=contra | 2,2=pro"
+                                 " | 3,0=Wirkungsgrad (1-6) | 3,1=4 | 3,2=5"));
+    }
+
     void shouldRoundTripEveryAwkwardText_data()
     {
         QTest::addColumn<QByteArray>("text");
