@@ -1025,8 +1025,7 @@ private:
         // The slots point into the text; the tree is done with, and is given back before
         // the table grows.
         m_document.reset();
-        if (m_arena)
-            m_arena->release();
+        m_arena.reset();
         checkRowCapacity(table);
 
         FactorTable::UpdateBracket bracket(table);
@@ -1069,7 +1068,7 @@ private:
     std::size_t m_size = 0;  // of the document, without the closing byte 0
     QString m_path;
     TextScan m_scan;
-    std::optional<TreeArena> m_arena; // before the document, which must go first
+    std::optional<TreeArena> m_arena; // declared before the document, which must go first
     pugi::xml_document m_document;
     pugi::xml_node m_root;
     bool m_referencesToCheck = true;

@@ -86,7 +86,8 @@ void LargeBlock::release()
 }
 
 TreeArena::TreeArena(std::size_t expectedSize)
-    : m_nextBlockSize(std::max(expectedSize, HugePage)), m_previousAllocate(pugi::get_memory_allocation_function()),
+    : m_nextBlockSize(std::max(expectedSize, HugePage)), m_enclosing(g_arena),
+      m_previousAllocate(pugi::get_memory_allocation_function()),
       m_previousDeallocate(pugi::get_memory_deallocation_function())
 {
     g_arena = this;
@@ -96,21 +97,7 @@ TreeArena::TreeArena(std::size_t expectedSize)
 TreeArena::~TreeArena()
 {
     pugi::set_memory_management_functions(m_previousAllocate, m_previousDeallocate);
-    g_arena = nullptr;
-}
-
-void TreeArena::release()
-{
-    m_blocks.clear();
-    m_used = 0;
-}
-
-std::size_t TreeArena::reserved() const
-{
-    std::size_t bytes = 0;
-    for (const LargeBlock &block : m_blocks)
-        bytes += block.size();
-    return bytes;
+    g_arena = m_enclosing;
 }
 
 void *TreeArena::take(std::size_t size)

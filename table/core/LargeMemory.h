@@ -34,9 +34,9 @@ private:
 };
 
 // The memory of the XML parser's tree while one document is loaded: while an arena exists,
-// the parser takes its pages from it, in order, out of large blocks; they are all given
-// back at once by release() or at the end, not one by one. One arena at a time, on one
-// thread; every document parsed while it exists must be destroyed before it is.
+// the parser takes its pages from it, in order, out of large blocks, and they are all
+// given back at once when it ends, not one by one. Arenas nest; one thread only. Every
+// document that allocated from an arena must be destroyed or reset before it ends.
 class TreeArena
 {
 public:
@@ -46,12 +46,6 @@ public:
     TreeArena(const TreeArena &) = delete;
     TreeArena &operator=(const TreeArena &) = delete;
 
-    // Gives the blocks back; the tree that lived in them must be gone.
-    void release();
-
-    // Bytes taken from the system for the tree so far.
-    std::size_t reserved() const;
-
 private:
     void *take(std::size_t size);
     static void *allocate(std::size_t size);
@@ -60,6 +54,7 @@ private:
     std::size_t m_nextBlockSize;
     std::vector<LargeBlock> m_blocks;
     std::size_t m_used = 0; // in the last block
+    TreeArena *m_enclosing;
     void *(*m_previousAllocate)(std::size_t);
     void (*m_previousDeallocate)(void *);
 };
