@@ -609,6 +609,9 @@ private slots:
         QTest::newRow("two LF after an attribute name")
             << QByteArray("<CONFIG a\n\n=")
             << start + QStringLiteral("(line 3 pos 1): Error parsing element attribute");
+        QTest::newRow("lines before an unsupported encoding count past an invalid byte")
+            << QByteArray("<?xml version=\"1\xFF\"\n encoding=\"bad\"?><CONFIG/>")
+            << start + QStringLiteral("(line 2 pos 12): Encoding 'bad' is not supported");
         QTest::newRow("reference fault after a broken element name")
             << QByteArray("<CONFIG\n a=\"&#0;\"/>")
             << start + QStringLiteral("(line 2 pos 5): Invalid character reference");
