@@ -1,7 +1,9 @@
 #include "AnalysisFile.h"
 
+#include "DocumentText.h"
 #include "FactorTable.h"
 #include "Failure.h"
+#include "LargeMemory.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -11,13 +13,20 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <string_view>
+#include <type_traits>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace zw {
 
@@ -44,31 +53,186 @@ bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b)
 
 // --- Writing -----------------------------------------------------------------------------
 
-void appendNumber(std::string &out, long long number)
+bool needsEscape(char c)
 {
-    std::array<char, 24> digits;
-    const auto result = std::to_chars(digits.data(), digits.data() + digits.size(), number);
-    out.append(digits.data(), result.ptr);
+    return c == '"' || c == '&' || c == '<' || c == '\0';
 }
 
-void appendEscaped(std::string &out, std::string_view text)
+// The first byte in [p, end) that a text cannot carry as it is, or end.
+const char *findEscaped(const char *p, const char *end)
 {
-    std::size_t run = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        std::string_view replacement;
-        switch (text[i]) {
-        case '"': replacement = "&quot;"; break;
-        case '&': replacement = "&amp;"; break;
-        case '<': replacement = "&lt;"; break;
-        case '\0': break; // no XML document can carry it
-        default: continue;
-        }
-        out.append(text.data() + run, i - run);
-        out.append(replacement);
-        run = i + 1;
+#if defined(__SSE2__)
+    for (; end - p >= 16; p += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        const __m128i hits = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('"')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('&'))),
+            _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('<')), _mm_cmpeq_epi8(bytes, _mm_setzero_si128())));
+        if (const auto mask = unsigned(_mm_movemask_epi8(hits)))
+            return p + std::countr_zero(mask);
     }
-    out.append(text.data() + run, text.size() - run);
+#endif
+    while (p < end && !needsEscape(*p))
+        ++p;
+    return p;
 }
+
+template<std::size_t N>
+char *copyText(char *out, const char (&text)[N])
+{
+    std::memcpy(out, text, N - 1);
+    return out + N - 1;
+}
+
+char *copyNumber(char *out, long long number)
+{
+    return std::to_chars(out, out + 20, number).ptr;
+}
+
+// A number that counts up, kept as its decimal digits: a save writes the entry numbers and,
+// within a column, the row numbers in ascending order, so each costs a copy rather than a
+// conversion.
+class DecimalCounter
+{
+public:
+    // Digits a copy takes at once, whatever the number's length; enough for any count of
+    // cells a table can hold.
+    static constexpr std::size_t CopyWidth = 16;
+
+    explicit DecimalCounter(long long start)
+    {
+        std::array<char, 24> digits;
+        const char *end = std::to_chars(digits.data(), digits.data() + digits.size(), start).ptr;
+        const auto length = std::size_t(end - digits.data());
+        m_first = m_digits.data() + CopyWidth - length;
+        std::memcpy(m_first, digits.data(), length);
+    }
+
+    void increment()
+    {
+        char *d = m_digits.data() + CopyWidth - 1;
+        while (d >= m_first && *d == '9')
+            *d-- = '0';
+        if (d < m_first)
+            *--m_first = '1';
+        else
+            ++*d;
+    }
+
+    // Writes the digits to out, which has room for CopyWidth bytes; returns their end.
+    char *copyTo(char *out) const
+    {
+        std::memcpy(out, m_first, CopyWidth); // one fixed-size move; the bytes past the end are overwritten later
+        return out + (m_digits.data() + CopyWidth - m_first);
+    }
+
+private:
+    // The digits end at CopyWidth; the bytes after them are only there to be copied.
+    std::array<char, 2 * CopyWidth> m_digits{};
+    char *m_first;
+};
+
+// Copies text to out, which has room for 6 bytes per byte of text, escaping it as
+// ChunkWriter::putEscaped does; returns the end. Most texts are short: those are copied
+// byte by byte, which costs less than finding the next special byte and a call to copy.
+char *copyEscaped(char *out, std::string_view text)
+{
+    const char *p = text.data();
+    const char *const end = p + text.size();
+    for (;;) {
+        if (end - p >= 16) {
+            const char *special = findEscaped(p, end);
+            std::memcpy(out, p, std::size_t(special - p));
+            out += special - p;
+            p = special;
+        } else {
+            for (; p < end && !needsEscape(*p); ++p)
+                *out++ = *p;
+        }
+        if (p == end)
+            return out;
+        switch (*p) {
+        case '"': out = copyText(out, "&quot;"); break;
+        case '&': out = copyText(out, "&amp;"); break;
+        case '<': out = copyText(out, "&lt;"); break;
+        default: break; // no XML document can carry the byte 0
+        }
+        ++p;
+    }
+}
+
+// Builds the document in one buffer of AnalysisChunkSize bytes, handing it to the sink
+// whenever it is full.
+class ChunkWriter
+{
+public:
+    explicit ChunkWriter(const std::function<void(std::string_view)> &sink)
+        : m_sink(sink), m_buffer(std::make_unique_for_overwrite<char[]>(AnalysisChunkSize)), m_pos(m_buffer.get()),
+          m_end(m_buffer.get() + AnalysisChunkSize)
+    {
+    }
+
+    // Room for count bytes (at most AnalysisChunkSize) at the returned place; done() takes
+    // the bytes written there.
+    char *room(std::size_t count)
+    {
+        if (std::size_t(m_end - m_pos) < count)
+            flush();
+        return m_pos;
+    }
+    void done(char *end) { m_pos = end; }
+
+    void put(const char *bytes, std::size_t count)
+    {
+        while (count > 0) {
+            if (m_pos == m_end)
+                flush();
+            const std::size_t part = std::min(count, std::size_t(m_end - m_pos));
+            std::memcpy(m_pos, bytes, part);
+            m_pos += part;
+            bytes += part;
+            count -= part;
+        }
+    }
+    template<std::size_t N>
+    void put(const char (&text)[N])
+    {
+        put(text, N - 1);
+    }
+
+    // In texts only '"', '&' and '<' are escaped; the byte 0 is left out.
+    void putEscaped(std::string_view text)
+    {
+        const char *p = text.data();
+        const char *const end = p + text.size();
+        for (;;) {
+            const char *special = findEscaped(p, end);
+            put(p, std::size_t(special - p));
+            if (special == end)
+                return;
+            switch (*special) {
+            case '"': put("&quot;"); break;
+            case '&': put("&amp;"); break;
+            case '<': put("&lt;"); break;
+            default: break; // no XML document can carry the byte 0
+            }
+            p = special + 1;
+        }
+    }
+
+    void flush()
+    {
+        if (m_pos == m_buffer.get())
+            return;
+        m_sink(std::string_view(m_buffer.get(), std::size_t(m_pos - m_buffer.get())));
+        m_pos = m_buffer.get();
+    }
+
+private:
+    const std::function<void(std::string_view)> &m_sink;
+    std::unique_ptr<char[]> m_buffer;
+    char *m_pos;
+    char *m_end;
+};
 
 // --- Reading: the document's text --------------------------------------------------------
 
@@ -150,94 +314,22 @@ bool isLatin1Name(std::string_view name)
                        [name](std::string_view n) { return equalsIgnoringAsciiCase(n, name); });
 }
 
-std::string latin1ToUtf8(std::string_view text)
+DocumentBytes latin1ToUtf8(std::string_view text)
 {
-    std::string out;
-    out.reserve(text.size() + std::size_t(std::count_if(text.begin(), text.end(), [](char c) {
-                                  return static_cast<unsigned char>(c) >= 0x80;
-                              })));
+    const auto high = std::size_t(
+        std::count_if(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }));
+    DocumentBytes out(text.size() + high);
+    char *o = out.data();
     for (const char c : text) {
         const auto byte = static_cast<unsigned char>(c);
         if (byte < 0x80) {
-            out += c;
+            *o++ = c;
         } else {
-            out += char(0xC0 | (byte >> 6));
-            out += char(0x80 | (byte & 0x3F));
+            *o++ = char(0xC0 | (byte >> 6));
+            *o++ = char(0x80 | (byte & 0x3F));
         }
     }
     return out;
-}
-
-struct TextFault
-{
-    std::size_t offset = NoOffset;
-    const char *reason = nullptr;
-};
-
-// Line starts are kept as 32-bit offsets (documents of 2 GiB and more are refused); the
-// top bit marks a start after CR LF.
-constexpr std::uint32_t AfterCrLf = 0x80000000U;
-
-// One pass over the document: the first byte that does not start a valid UTF-8 character
-// or is 0, and where every line after the first begins (after LF, CR LF or a lone CR).
-TextFault scanText(std::string_view text, std::vector<std::uint32_t> &lineStarts)
-{
-    const auto *const begin = reinterpret_cast<const unsigned char *>(text.data());
-    const auto *const end = begin + text.size();
-    const auto *p = begin;
-    while (p < end) {
-        // Eight plain printable ASCII bytes at a time.
-        if (end - p >= 8) {
-            std::uint64_t eight;
-            std::memcpy(&eight, p, 8);
-            constexpr std::uint64_t Highs = 0x8080808080808080ULL;
-            const bool hasControl = ((eight - 0x2020202020202020ULL) & ~eight & Highs) != 0;
-            if ((eight & Highs) == 0 && !hasControl) {
-                p += 8;
-                continue;
-            }
-        }
-        const unsigned char c = *p;
-        if (c < 0x80) {
-            if (c == 0)
-                return {std::size_t(p - begin), "Character of code 0 is not allowed"};
-            if (c == '\n' || c == '\r') {
-                std::uint32_t crLf = 0;
-                if (c == '\r' && p + 1 < end && p[1] == '\n') {
-                    ++p;
-                    crLf = AfterCrLf;
-                }
-                lineStarts.push_back(std::uint32_t(p + 1 - begin) | crLf);
-            }
-            ++p;
-            continue;
-        }
-        int continuation = 0;
-        unsigned char low = 0x80;
-        unsigned char high = 0xBF;
-        if (c >= 0xC2 && c <= 0xDF) {
-            continuation = 1;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            continuation = 2;
-            if (c == 0xE0)
-                low = 0xA0; // no overlong forms
-            else if (c == 0xED)
-                high = 0x9F; // no surrogates
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            continuation = 3;
-            if (c == 0xF0)
-                low = 0x90;
-            else if (c == 0xF4)
-                high = 0x8F; // nothing above U+10FFFF
-        }
-        bool valid = continuation > 0 && end - p > continuation && p[1] >= low && p[1] <= high;
-        for (int i = 2; valid && i <= continuation; ++i)
-            valid = (p[i] & 0xC0) == 0x80;
-        if (!valid)
-            return {std::size_t(p - begin), "Invalid UTF-8 byte sequence"};
-        p += continuation + 1;
-    }
-    return {};
 }
 
 // --- Reading: references in values ------------------------------------------------------
@@ -284,56 +376,73 @@ std::optional<CharacterReference> characterReference(std::string_view text, std:
     return CharacterReference{code, i + 1 - at};
 }
 
-void appendUtf8(std::string &out, std::uint32_t code)
+char *writeUtf8(char *out, std::uint32_t code)
 {
     if (code < 0x80) {
-        out += char(code);
+        *out++ = char(code);
     } else if (code < 0x800) {
-        out += char(0xC0 | (code >> 6));
-        out += char(0x80 | (code & 0x3F));
+        *out++ = char(0xC0 | (code >> 6));
+        *out++ = char(0x80 | (code & 0x3F));
     } else if (code < 0x10000) {
-        out += char(0xE0 | (code >> 12));
-        out += char(0x80 | ((code >> 6) & 0x3F));
-        out += char(0x80 | (code & 0x3F));
+        *out++ = char(0xE0 | (code >> 12));
+        *out++ = char(0x80 | ((code >> 6) & 0x3F));
+        *out++ = char(0x80 | (code & 0x3F));
     } else {
-        out += char(0xF0 | (code >> 18));
-        out += char(0x80 | ((code >> 12) & 0x3F));
-        out += char(0x80 | ((code >> 6) & 0x3F));
-        out += char(0x80 | (code & 0x3F));
+        *out++ = char(0xF0 | (code >> 18));
+        *out++ = char(0x80 | ((code >> 12) & 0x3F));
+        *out++ = char(0x80 | ((code >> 6) & 0x3F));
+        *out++ = char(0x80 | (code & 0x3F));
     }
+    return out;
 }
 
-// The text a raw attribute value stands for: the five predefined entities and the
-// character references replaced. Other entity references (nothing expands a document
-// type's entities) and a lone '&' stay as they are. scratch holds the result when one
-// is needed; references were checked before.
-std::string_view decodedValue(std::string_view raw, std::string &scratch)
+// Writes the text a raw attribute value stands for to out and returns its length: the five
+// predefined entities and the character references replaced. Other entity references
+// (nothing expands a document type's entities) and a lone '&' stay as they are; references
+// were checked before. out may be raw.data() itself: every replacement is shorter than
+// what it replaces.
+std::size_t decodeInto(std::string_view raw, char *out)
 {
     std::size_t amp = raw.find('&');
     if (amp == NoOffset)
-        return raw;
+        amp = raw.size();
+    char *o = out;
+    const auto copy = [&o](const char *from, std::size_t count) {
+        if (o != from)
+            std::memmove(o, from, count);
+        o += count;
+    };
+    copy(raw.data(), amp);
     static constexpr std::array<std::pair<std::string_view, char>, 5> Entities = {{
         {"&lt;", '<'}, {"&gt;", '>'}, {"&amp;", '&'}, {"&quot;", '"'}, {"&apos;", '\''}}};
-    scratch.assign(raw.substr(0, amp));
     while (amp < raw.size()) {
         const std::string_view rest = raw.substr(amp);
         const auto entity = std::find_if(Entities.begin(), Entities.end(),
                                          [rest](const auto &e) { return rest.substr(0, e.first.size()) == e.first; });
         std::size_t length = 1;
         if (entity != Entities.end()) {
-            scratch += entity->second;
+            *o++ = entity->second;
             length = entity->first.size();
         } else if (const auto reference = characterReference(raw, amp); reference && isCharacterCode(reference->code)) {
-            appendUtf8(scratch, reference->code);
+            o = writeUtf8(o, reference->code);
             length = reference->length;
         } else {
-            scratch += '&';
+            *o++ = '&';
         }
         const std::size_t next = std::min(raw.find('&', amp + length), raw.size());
-        scratch.append(raw.substr(amp + length, next - amp - length));
+        copy(raw.data() + amp + length, next - amp - length);
         amp = next;
     }
-    return scratch;
+    return std::size_t(o - out);
+}
+
+// The text a raw attribute value stands for; scratch holds it when it differs from raw.
+std::string_view decodedValue(std::string_view raw, std::string &scratch)
+{
+    if (raw.find('&') == NoOffset)
+        return raw;
+    scratch.resize(raw.size());
+    return std::string_view(scratch.data(), decodeInto(raw, scratch.data()));
 }
 
 // --- Reading: values ---------------------------------------------------------------------
@@ -366,92 +475,162 @@ std::optional<bool> readFlag(std::string_view text)
     return std::nullopt;
 }
 
-// Whether a name (0-terminated) is exactly the given one; short and inlined, as it runs
-// for every attribute of every entry.
-template<std::size_t N>
-bool isName(const char *name, const char (&expected)[N])
+// The decimal digits from p on: their value (wrapping past 20 digits, which no caller
+// takes) and the byte after them.
+std::pair<std::uint64_t, const char *> readDigits(const char *p)
 {
-    for (std::size_t i = 0; i < N; ++i)
-        if (name[i] != expected[i])
-            return false;
-    return true;
+    std::uint64_t value = 0;
+    for (unsigned digit; (digit = unsigned(static_cast<unsigned char>(*p)) - '0') < 10; ++p)
+        value = value * 10 + digit;
+    return {value, p};
 }
 
 // The entry number k of an element named "cell" + k (decimal, no leading zero), if it
-// is one of 1 to count.
+// is one of 1 to count. The name's first four bytes are compared at once, even past the end
+// of a shorter name: the text's padding keeps that inside the buffer.
 std::optional<int> entryNumber(const char *name, int count)
 {
-    if (name[0] != 'c' || name[1] != 'e' || name[2] != 'l' || name[3] != 'l' || name[4] < '1' || name[4] > '9')
+    if (std::memcmp(name, "cell", 4) != 0 || name[4] == '0')
         return std::nullopt;
-    long long number = 0;
-    for (const char *p = name + 4; *p; ++p) {
-        if (*p < '0' || *p > '9')
-            return std::nullopt;
-        number = number * 10 + (*p - '0');
-        if (number > count)
-            return std::nullopt;
-    }
+    const auto [number, end] = readDigits(name + 4);
+    if (*end != '\0' || end == name + 4 || end - name > 14 || count <= 0 || number > std::uint64_t(count))
+        return std::nullopt;
     return int(number);
+}
+
+// The integer a raw attribute value (0-terminated) stands for, as readInteger reads its
+// decoded text; plain digits, all that saved files hold, are read in place in one pass.
+std::optional<int> integerValue(const char *raw, std::string &scratch)
+{
+    const bool negative = raw[0] == '-';
+    const char *const digits = raw + negative;
+    const auto [value, end] = readDigits(digits);
+    if (*end == '\0') {
+        if (end == digits || end - digits > 10)
+            return std::nullopt;
+        const long long signedValue = negative ? -static_cast<long long>(value) : static_cast<long long>(value);
+        if (signedValue < std::numeric_limits<int>::min() || signedValue > std::numeric_limits<int>::max())
+            return std::nullopt;
+        return int(signedValue);
+    }
+    if (std::strchr(end, '&'))
+        return readInteger(decodedValue(raw, scratch));
+    return std::nullopt; // a byte that no reference turns into a digit
+}
+
+// The first 0 or '&' from p on, in the document's text: its padding keeps the reads of 16
+// bytes at once that may pass the closing 0 inside the buffer.
+const char *findEndOrAmpersand(const char *p)
+{
+#if defined(__SSE2__)
+    for (;; p += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        const __m128i hits =
+            _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_setzero_si128()), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('&')));
+        if (const auto mask = unsigned(_mm_movemask_epi8(hits)))
+            return p + std::countr_zero(mask);
+    }
+#else
+    while (*p != '\0' && *p != '&')
+        ++p;
+    return p;
+#endif
 }
 
 // --- Reading: the document ---------------------------------------------------------------
 
+// Whether a node or attribute handle refers to something. A handle is one pointer, null
+// when empty; reading it here spares a call into the library for every node and attribute.
+template<typename Handle>
+bool present(Handle handle)
+{
+    static_assert(sizeof(Handle) == sizeof(std::uintptr_t) && std::is_trivially_copyable_v<Handle>);
+    return std::bit_cast<std::uintptr_t>(handle) != 0;
+}
+
+template<typename Handle>
+bool same(Handle a, Handle b)
+{
+    return std::bit_cast<std::uintptr_t>(a) == std::bit_cast<std::uintptr_t>(b);
+}
+
+// The attributes a cell entry is read from, as bits.
+enum EntryAttribute : unsigned { OtherAttribute = 0, ColumnAttribute = 1, RowAttribute = 2, TextAttribute = 4 };
+
+// The first eight bytes of a name with its closing 0, as one number, and the mask that
+// keeps just those bytes of a name read eight bytes at once.
+template<std::size_t N>
+constexpr std::uint64_t nameWord(const char (&name)[N])
+{
+    static_assert(N <= 8);
+    std::array<char, 8> bytes{};
+    for (std::size_t i = 0; i < N; ++i)
+        bytes[i] = name[i];
+    return std::bit_cast<std::uint64_t>(bytes);
+}
+template<std::size_t N>
+constexpr std::uint64_t nameMask(const char (&)[N])
+{
+    std::array<unsigned char, 8> bytes{};
+    for (std::size_t i = 0; i < N; ++i)
+        bytes[i] = 0xFF;
+    return std::bit_cast<std::uint64_t>(bytes);
+}
+
+// Reads the name eight bytes at once; the text's padding keeps that inside the buffer.
+EntryAttribute entryAttributeOf(const char *name)
+{
+    std::uint64_t word;
+    std::memcpy(&word, name, sizeof word);
+    if ((word & nameMask("text")) == nameWord("text"))
+        return TextAttribute;
+    if ((word & nameMask("row")) == nameWord("row"))
+        return RowAttribute;
+    if ((word & nameMask("column")) == nameWord("column"))
+        return ColumnAttribute;
+    return OtherAttribute;
+}
+
+// The documents whose tree is worth an arena of its own.
+constexpr std::size_t TreeArenaFrom = std::size_t(1) << 20;
+
 class AnalysisReader
 {
 public:
-    AnalysisReader(std::string bytes, const QString &path) : m_text(std::move(bytes)), m_path(path) { }
+    AnalysisReader(DocumentBytes bytes, const QString &path) : m_text(std::move(bytes)), m_path(path) { }
 
     void load(FactorTable &table)
     {
         prepareText();
         parse();
         checkDocumentLevel();
-        walkElements(table.colCount());
+        walk(table.colCount());
         apply(table);
     }
 
 private:
-    // A cell entry as read: its cell and the raw value of its "text" (null when it has none).
+    // What a cell's slot holds: nothing named it, an entry without "text" named it, or the
+    // offset of the raw "text" value that it takes (never 0 or 1: a value follows its name).
+    static constexpr std::uint32_t NotNamed = 0;
+    static constexpr std::uint32_t NamedWithoutText = 1;
+    using RowSlots = std::array<std::uint32_t, FactorTable::ColCount>;
+
+    // A cell entry as read.
     struct Entry
     {
-        const char *text = nullptr;
+        std::uint32_t text = NotNamed; // offset of the raw "text" value, NotNamed when it has none
         int column = -1;
         int row = -1;
     };
 
-    std::string_view text() const { return std::string_view(m_text).substr(m_begin, m_size); }
+    std::string_view text() const { return std::string_view(m_text.data() + m_begin, m_size); }
+    char *base() { return m_text.data() + m_begin; }
     const char *base() const { return m_text.data() + m_begin; }
     std::size_t offsetOf(const char *p) const { return std::size_t(p - base()); }
 
-    // Line and position of an offset in the document, both counted from 1; the position
-    // counts characters, and an offset inside a line break stands for the break's start.
-    std::pair<long long, long long> lineAndPositionOf(std::size_t offset)
+    [[noreturn]] void failAt(std::size_t offset, std::string_view reason) const
     {
-        offset = std::min(offset, m_size);
-        if (!m_scanned) {
-            // A fault found before the scan (the declared encoding): scan what precedes it.
-            m_lineStarts.clear();
-            scanText(text().substr(0, offset), m_lineStarts);
-        }
-        const auto next = std::upper_bound(m_lineStarts.begin(), m_lineStarts.end(), offset,
-                                           [](std::size_t o, std::uint32_t start) { return o < (start & ~AfterCrLf); });
-        const std::size_t lineStart = next == m_lineStarts.begin() ? 0 : (*(next - 1) & ~AfterCrLf);
-        if (next != m_lineStarts.end()) {
-            const std::size_t breakStart = (*next & ~AfterCrLf) - ((*next & AfterCrLf) ? 2 : 1);
-            offset = std::min(offset, breakStart);
-        }
-        // The parser's terminators replace single ASCII characters, so counting the bytes
-        // that begin a character stays right.
-        const std::string_view line = text().substr(lineStart, offset - lineStart);
-        const auto continuation = std::count_if(line.begin(), line.end(), [](char c) {
-            return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
-        });
-        return {1 + (next - m_lineStarts.begin()), 1 + static_cast<long long>(line.size()) - continuation};
-    }
-
-    [[noreturn]] void failAt(std::size_t offset, std::string_view reason)
-    {
-        const auto [line, position] = lineAndPositionOf(offset);
+        const auto [line, position] = lineAndPosition(text(), offset, m_scan.breaksAfterNames);
         std::string message = "In '" + fileUrl(m_path) + "' (line " + std::to_string(line) + " pos "
                               + std::to_string(position) + "): ";
         message += reason;
@@ -460,16 +639,16 @@ private:
 
     void checkSize() const
     {
-        if (m_size >= AfterCrLf)
+        // Offsets into the text are kept in 31 bits.
+        if (m_size >= (std::size_t(1) << 31))
             throw Failure("The file " + quotedPath(m_path) + " is too large to load");
     }
 
-    // Leaves m_text as UTF-8 from m_begin on, followed by a byte 0 for the parser, and
-    // takes the line starts: the parser writes its terminators over delimiters, line
-    // breaks among them, so lines can no longer be counted afterwards.
+    // Leaves the text as UTF-8 from m_begin on, checked and followed by a byte 0 for the
+    // parser.
     void prepareText()
     {
-        if (std::string_view(m_text).substr(0, 3) == "\xEF\xBB\xBF")
+        if (m_text.view().substr(0, 3) == "\xEF\xBB\xBF")
             m_begin = 3;
         m_size = m_text.size() - m_begin;
         checkSize();
@@ -483,11 +662,10 @@ private:
                 failAt(declared->offset, "Encoding '" + std::string(declared->name) + "' is not supported");
             }
         }
-        const TextFault fault = scanText(text(), m_lineStarts);
-        m_scanned = true;
-        if (fault.reason)
-            failAt(fault.offset, fault.reason);
-        m_text.push_back('\0');
+        m_scan = scanDocumentText(text());
+        if (m_scan.faultReason)
+            failAt(m_scan.faultOffset, m_scan.faultReason);
+        m_text.terminate();
     }
 
     void parse()
@@ -497,8 +675,12 @@ private:
         // characters. Fragment mode keeps text outside the root, so it can be refused.
         constexpr unsigned Options =
             pugi::parse_minimal | pugi::parse_fragment | pugi::parse_declaration | pugi::parse_cdata;
+        // The tree of a large document (about three times its text for a saved file) lives
+        // in an arena of large blocks, given back as one when the tree is done with.
+        if (m_size >= TreeArenaFrom)
+            m_arena.emplace(3 * m_size);
         const pugi::xml_parse_result result =
-            m_document.load_buffer_inplace(m_text.data() + m_begin, m_size + 1, Options, pugi::encoding_utf8);
+            m_document.load_buffer_inplace(base(), m_size + 1, Options, pugi::encoding_utf8);
         if (result.status == pugi::status_out_of_memory)
             throw Failure("Not enough memory to read " + quotedPath(m_path));
         if (!result)
@@ -537,73 +719,140 @@ private:
             failAt(m_size, "Root element is missing");
     }
 
-    // One walk over every element: no attribute may appear twice, and every character
-    // reference in a value or a text must stand for a character (not code 0, no surrogate,
-    // at most U+10FFFF). On the way the cell entries are gathered, should the document
-    // turn out to be an analysis file. The walk is iterative, so deep nesting cannot
-    // exhaust the stack.
-    void walkElements(int columns)
+    // One walk over every node below the root, each visited once: no attribute may appear
+    // twice, and every character reference in a value or a text must stand for a character
+    // (not code 0, no surrogate, at most U+10FFFF). On the way the cell entries are put into
+    // their cells' slots, should the document turn out to be an analysis file. The walk is
+    // iterative, so deep nesting cannot exhaust the stack.
+    void walk(int columns)
     {
-        // Most documents hold no character reference at all; then no value needs a look.
-        m_referencesToCheck = text().find("&#") != NoOffset;
+        m_referencesToCheck = m_scan.hasCharacterReference;
         m_cells = m_root.child("grid").child("content").child("cells");
         m_cellCount = integerAttribute(m_cells, "cellcount").value_or(0);
         m_columns = columns;
-        // Every entry takes more than 8 bytes of text, whatever count the file claims.
-        m_entries.reserve(std::size_t(std::clamp<long long>(m_cellCount, 0, static_cast<long long>(m_size / 8))));
+        // A saved file fills its rows' cells, so the count names about as many rows as it
+        // has entries per row; whatever it claims, no more than a row per 64 bytes of text
+        // is reserved.
+        m_slots.reserve(std::size_t(std::clamp<long long>(m_cellCount / std::max(columns, 1) + 1, 0,
+                                                          static_cast<long long>(m_size / 64))));
+        visitNode(m_root);
+        walkBelow(m_root);
+        if (m_numberedInDocumentOrder)
+            placeNumbered();
+    }
 
-        pugi::xml_node node = m_root;
-        pugi::xml_node parent = m_root.parent();
-        for (;;) {
-            const pugi::xml_node_type type = node.type();
-            if (type == pugi::node_element)
-                visitElement(node, parent == m_cells);
-            else if (type == pugi::node_pcdata && m_referencesToCheck)
-                checkReferences(node.value());
-            if (const pugi::xml_node child = node.first_child()) {
+    // The nodes below top, in document order; the children of "cells" go to walkEntries.
+    void walkBelow(pugi::xml_node top)
+    {
+        pugi::xml_node node = top.first_child();
+        pugi::xml_node parent = top;
+        while (present(node)) {
+            pugi::xml_node child;
+            if (same(node, m_cells)) {
+                visitElement(node, node.name(), false);
+                walkEntries();
+            } else {
+                visitNode(node);
+                child = node.first_child();
+            }
+            if (present(child)) {
                 parent = node;
                 node = child;
                 continue;
             }
             for (;;) {
-                if (node == m_root)
-                    return;
-                if (const pugi::xml_node next = node.next_sibling()) {
+                if (const pugi::xml_node next = node.next_sibling(); present(next)) {
                     node = next;
                     break;
                 }
+                if (same(parent, top))
+                    return;
                 node = parent;
                 parent = node.parent();
             }
         }
     }
 
-    void visitElement(pugi::xml_node element, bool inCells)
+    // The children of "cells": nearly every node of an analysis file, so this loop asks the
+    // library for as little as it can.
+    void walkEntries()
+    {
+        for (pugi::xml_node node = m_cells.first_child(); present(node); node = node.next_sibling()) {
+            const char *name = node.name();
+            if (name[0] == '\0') {
+                visitNode(node);
+                continue;
+            }
+            visitElement(node, name, true);
+            if (present(node.first_child()))
+                walkBelow(node);
+        }
+    }
+
+    // Inside the root an element always has a name, text and CDATA never have one.
+    void visitNode(pugi::xml_node node)
+    {
+        const char *name = node.name();
+        if (name[0] != '\0')
+            visitElement(node, name, false);
+        else if (m_referencesToCheck && node.type() == pugi::node_pcdata)
+            checkReferences(node.value());
+    }
+
+    void visitElement(pugi::xml_node element, const char *elementName, bool inCells)
+    {
+        const std::optional<int> number = inCells ? entryNumber(elementName, m_cellCount) : std::nullopt;
+        if (number) {
+            if (const std::optional<Entry> entry = readPlainEntry(element)) {
+                gather(*number, *entry, element);
+                return;
+            }
+        }
+        checkAttributes(element);
+        if (number)
+            gather(*number, readEntry(element), element);
+    }
+
+    // An entry whose attributes are each one of "column", "row" and "text", no name twice:
+    // read in one pass that makes every check such an element needs. Nothing for any
+    // other, which checkAttributes then goes through from its first attribute again, so
+    // faults are still reported in the order of the document.
+    std::optional<Entry> readPlainEntry(pugi::xml_node element)
+    {
+        Entry entry;
+        unsigned seen = 0;
+        for (pugi::xml_attribute a = element.first_attribute(); present(a); a = a.next_attribute()) {
+            const EntryAttribute kind = entryAttributeOf(a.name());
+            if (kind == OtherAttribute || (seen & kind))
+                return std::nullopt;
+            seen |= kind;
+            const char *value = a.value();
+            if (m_referencesToCheck)
+                checkReferences(value);
+            readEntryAttribute(entry, kind, value);
+        }
+        return entry;
+    }
+
+    void checkAttributes(pugi::xml_node element)
     {
         constexpr int FewAttributes = 16;
         std::array<const char *, FewAttributes> names;
         int count = 0;
-        const std::optional<int> number = inCells ? entryNumber(element.name(), m_cellCount) : std::nullopt;
-        Entry entry;
-        for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
+        for (pugi::xml_attribute a = element.first_attribute(); present(a); a = a.next_attribute()) {
             const char *name = a.name();
-            const char *value = a.value();
             if (m_referencesToCheck)
-                checkReferences(value);
+                checkReferences(a.value());
             if (count < FewAttributes) {
                 for (int i = 0; i < count; ++i)
-                    if (names[i][0] == name[0] && std::strcmp(names[i], name) == 0)
+                    if (names[std::size_t(i)][0] == name[0] && std::strcmp(names[std::size_t(i)], name) == 0)
                         failAt(offsetOf(name), "Duplicate attribute '" + std::string(name) + "'");
-                names[count] = name;
+                names[std::size_t(count)] = name;
             }
             ++count;
-            if (number)
-                readEntryAttribute(entry, name, value);
         }
         if (count > FewAttributes)
             checkManyAttributes(element);
-        if (number)
-            gather(*number, entry, element);
     }
 
     // Many attributes: the names are sorted once instead of comparing every pair; the
@@ -611,7 +860,7 @@ private:
     void checkManyAttributes(pugi::xml_node element)
     {
         std::vector<const char *> names;
-        for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute())
+        for (pugi::xml_attribute a = element.first_attribute(); present(a); a = a.next_attribute())
             names.push_back(a.name());
         std::sort(names.begin(), names.end(), [](const char *a, const char *b) {
             const int order = std::strcmp(a, b);
@@ -625,7 +874,7 @@ private:
             failAt(offsetOf(firstRepeat), "Duplicate attribute '" + std::string(firstRepeat) + "'");
     }
 
-    void checkReferences(const char *value)
+    void checkReferences(const char *value) const
     {
         const std::string_view raw(value);
         for (std::size_t at = raw.find("&#"); at != NoOffset; at = raw.find("&#", at + 1)) {
@@ -635,75 +884,96 @@ private:
         }
     }
 
-    void readEntryAttribute(Entry &entry, const char *name, const char *value)
+    void readEntryAttribute(Entry &entry, EntryAttribute kind, const char *value)
     {
-        if (isName(name, "text"))
-            entry.text = value;
-        else if (isName(name, "column"))
-            entry.column = integerValue(value).value_or(-1);
-        else if (isName(name, "row"))
-            entry.row = integerValue(value).value_or(-1);
+        switch (kind) {
+        case TextAttribute: entry.text = std::uint32_t(offsetOf(value)); break;
+        case ColumnAttribute: entry.column = indexValue(value); break;
+        case RowAttribute: entry.row = indexValue(value); break;
+        case OtherAttribute: break;
+        }
     }
 
-    // The integer a raw attribute value stands for; plain digits are read in place.
-    std::optional<int> integerValue(const char *raw)
+    // A column or row: the value's integer, -1 when it has none. Up to nine plain digits,
+    // which every saved file holds, need no further checks.
+    int indexValue(const char *raw)
     {
-        std::size_t length = 0;
-        while (raw[length] != '\0' && raw[length] != '&')
-            ++length;
-        if (raw[length] == '&')
-            return readInteger(decodedValue(raw, m_scratch));
-        return readInteger(std::string_view(raw, length));
+        int value = 0;
+        const char *p = raw;
+        for (unsigned digit; p < raw + 9 && (digit = unsigned(static_cast<unsigned char>(*p)) - '0') < 10; ++p)
+            value = value * 10 + int(digit);
+        if (*p == '\0' && p != raw)
+            return value;
+        return integerValue(raw, m_scratch).value_or(-1);
     }
 
     Entry readEntry(pugi::xml_node element)
     {
         Entry entry;
-        for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute())
-            readEntryAttribute(entry, a.name(), a.value());
+        for (pugi::xml_attribute a = element.first_attribute(); present(a); a = a.next_attribute())
+            if (const EntryAttribute kind = entryAttributeOf(a.name()); kind != OtherAttribute)
+                readEntryAttribute(entry, kind, a.value());
         return entry;
     }
 
-    bool inTable(const Entry &entry) const
-    {
-        return entry.column >= 0 && entry.column < m_columns && entry.row >= 0;
-    }
-
-    // Keeps the entry cell<number>. Saved files number their entries in document order;
-    // then each is kept at once, and those without a cell of the table are dropped. Once a
-    // number does not ascend, every entry is kept with its number, to be sorted at the end.
+    // Takes the entry cell<number>. Saved files number their entries in document order; then
+    // each goes to its cell's slot at once, where the first (lowest-numbered) one stays.
+    // Once a number does not ascend, every entry is kept with its number, to be placed in
+    // the order of the numbers at the end of the walk.
     void gather(int number, const Entry &entry, pugi::xml_node element)
     {
-        if (number <= m_lastNumber && m_numbered.empty()) {
-            for (pugi::xml_node earlier = m_cells.first_child(); earlier != element; earlier = earlier.next_sibling()) {
-                const auto n = earlier.type() == pugi::node_element ? entryNumber(earlier.name(), m_cellCount)
-                                                                     : std::nullopt;
-                if (n)
-                    m_numbered.emplace_back(*n, readEntry(earlier));
+        if (!m_numberedInDocumentOrder) {
+            if (number > m_lastNumber) {
+                m_lastNumber = number;
+                place(entry);
+                return;
+            }
+            m_numberedInDocumentOrder.emplace();
+            m_slots.clear();
+            m_lastRow = -1;
+            m_rowBeyondLimit.reset();
+            for (pugi::xml_node earlier = m_cells.first_child(); !same(earlier, element);
+                 earlier = earlier.next_sibling()) {
+                const char *name = earlier.name();
+                if (const auto n = name[0] != '\0' ? entryNumber(name, m_cellCount) : std::nullopt)
+                    m_numberedInDocumentOrder->emplace_back(*n, readEntry(earlier));
             }
         }
-        m_lastNumber = number;
-        if (!m_numbered.empty())
-            m_numbered.emplace_back(number, entry);
-        else if (inTable(entry))
-            m_entries.push_back(entry);
+        m_numberedInDocumentOrder->emplace_back(number, entry);
     }
 
-    // The entries cell1 to cellN in ascending number, each the first element of its name,
-    // those without a cell of the table left out.
-    std::vector<Entry> takeEntries()
+    // The entries cell1 to cellN in ascending number, each the first element of its name.
+    void placeNumbered()
     {
-        if (!m_numbered.empty()) {
-            // Stable, so that of two elements of the same name the first stays first.
-            std::stable_sort(m_numbered.begin(), m_numbered.end(),
-                             [](const auto &a, const auto &b) { return a.first < b.first; });
-            m_entries.clear();
-            for (std::size_t i = 0; i < m_numbered.size(); ++i)
-                if ((i == 0 || m_numbered[i].first != m_numbered[i - 1].first) && inTable(m_numbered[i].second))
-                    m_entries.push_back(m_numbered[i].second);
-            m_numbered.clear();
+        auto &numbered = *m_numberedInDocumentOrder;
+        // Stable, so that of two elements of the same name the first stays first.
+        std::stable_sort(numbered.begin(), numbered.end(),
+                         [](const auto &a, const auto &b) { return a.first < b.first; });
+        for (std::size_t i = 0; i < numbered.size(); ++i)
+            if (i == 0 || numbered[i].first != numbered[i - 1].first)
+                place(numbered[i].second);
+        m_numberedInDocumentOrder.reset();
+    }
+
+    // Puts an entry, in ascending order of numbers, into its cell's slot unless an earlier
+    // one holds it. Entries without a cell of the table are passed over; a row at or beyond
+    // MaxLoadedRowCount is noted, to refuse the file once it is known to be an analysis file.
+    void place(const Entry &entry)
+    {
+        if (entry.column < 0 || entry.column >= m_columns || entry.row < 0)
+            return;
+        if (entry.row >= MaxLoadedRowCount) {
+            if (!m_rowBeyondLimit)
+                m_rowBeyondLimit = entry.row;
+            return;
         }
-        return std::move(m_entries);
+        const auto row = std::size_t(entry.row);
+        if (row >= m_slots.size())
+            m_slots.resize(std::max(row + 1, std::min(m_slots.capacity(), std::size_t(MaxLoadedRowCount))));
+        std::uint32_t &slot = m_slots[row][std::size_t(entry.column)];
+        if (slot == NotNamed)
+            slot = entry.text != NotNamed ? entry.text : NamedWithoutText;
+        m_lastRow = std::max(m_lastRow, entry.row);
     }
 
     // The decoded value of an attribute, or nothing when the element has none of that name.
@@ -727,6 +997,19 @@ private:
         return value ? readFlag(*value) : std::nullopt;
     }
 
+    // The text of a slot, decoded in place: each is read once, and decoding never lengthens.
+    std::string_view slotText(std::uint32_t slot)
+    {
+        if (slot == NamedWithoutText)
+            return {};
+        char *raw = base() + slot;
+        const char *stop = findEndOrAmpersand(raw);
+        if (*stop == '\0')
+            return std::string_view(raw, std::size_t(stop - raw));
+        const std::string_view value(raw, std::size_t(stop - raw) + std::strlen(stop));
+        return std::string_view(raw, decodeInto(value, raw));
+    }
+
     void apply(FactorTable &table)
     {
         if (std::strcmp(m_root.name(), "CONFIG") != 0)
@@ -736,29 +1019,29 @@ private:
             throw Failure("Not a valid grid file");
         if (!flagAttribute(grid.child("saveoptions"), "content").value_or(false))
             return;
-
-        const std::vector<Entry> entries = takeEntries();
-        // The entries point into the text; the tree and the line starts are done with, and
-        // are given back before the table grows.
+        if (m_rowBeyondLimit)
+            throw Failure("A cell entry names row " + std::to_string(*m_rowBeyondLimit) + "; a table holds at most "
+                          + std::to_string(MaxLoadedRowCount) + " rows");
+        // The slots point into the text; the tree is done with, and is given back before
+        // the table grows.
         m_document.reset();
-        std::vector<std::uint32_t>().swap(m_lineStarts);
-        int lastRow = -1;
-        for (const Entry &entry : entries) {
-            if (entry.row >= MaxLoadedRowCount)
-                throw Failure("A cell entry names row " + std::to_string(entry.row) + "; a table holds at most "
-                              + std::to_string(MaxLoadedRowCount) + " rows");
-            lastRow = std::max(lastRow, entry.row);
-        }
+        m_arena.reset();
         checkRowCapacity(table);
 
         FactorTable::UpdateBracket bracket(table);
-        if (lastRow < 0)
+        if (m_lastRow < 0)
             return;
-        table.ensureRowCount(lastRow + 1);
-        // From the highest number down, so the lowest-numbered entry of a cell wins.
-        for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry)
-            table.setCell(entry->column, entry->row,
-                          entry->text ? decodedValue(entry->text, m_scratch) : std::string_view());
+        table.ensureRowCount(m_lastRow + 1);
+        for (int r = 0; r <= m_lastRow; ++r) {
+            const RowSlots &row = m_slots[std::size_t(r)];
+            if ((row[0] | row[1] | row[2] | row[3]) == NotNamed)
+                continue;
+            std::array<std::optional<std::string_view>, FactorTable::ColCount> texts;
+            for (std::size_t c = 0; c < row.size(); ++c)
+                if (row[c] != NotNamed)
+                    texts[c] = slotText(row[c]);
+            table.setCells(r, texts);
+        }
         // A pending appended row now holds loaded texts or is no longer the last row:
         // it stays, as after typing into it.
         table.setAppendedRowPending(false);
@@ -780,98 +1063,117 @@ private:
             throw Failure("The file " + quotedPath(m_path) + " is too large to load");
     }
 
-    std::string m_text;
+    DocumentBytes m_text;
     std::size_t m_begin = 0; // after a byte-order mark
     std::size_t m_size = 0;  // of the document, without the closing byte 0
     QString m_path;
-    std::vector<std::uint32_t> m_lineStarts;
-    bool m_scanned = false;
+    TextScan m_scan;
+    std::optional<TreeArena> m_arena; // declared before the document, which must go first
     pugi::xml_document m_document;
     pugi::xml_node m_root;
     bool m_referencesToCheck = true;
     pugi::xml_node m_cells;
     int m_cellCount = 0;
     int m_columns = 0;
-    std::vector<Entry> m_entries;
-    std::vector<std::pair<int, Entry>> m_numbered;
     int m_lastNumber = 0;
+    std::vector<RowSlots> m_slots; // by row, up to the highest row named
+    int m_lastRow = -1;
+    std::optional<int> m_rowBeyondLimit;
+    std::optional<std::vector<std::pair<int, Entry>>> m_numberedInDocumentOrder;
     std::string m_scratch;
 };
 
 } // namespace
 
-std::string analysisFileBytes(const FactorTable &table)
+void writeAnalysisBytes(const FactorTable &table, const std::function<void(std::string_view)> &sink)
 {
     const int rows = table.rowCount();
     const int columns = table.colCount();
     long long count = 0;
-    std::size_t textBytes = 0;
-    for (int c = 0; c < columns; ++c) {
-        for (int r = 0; r < rows; ++r) {
-            const std::size_t size = table.cell(c, r).size();
-            count += size > 0;
-            textBytes += size;
-        }
-    }
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < columns; ++c)
+            count += !table.cell(c, r).empty();
 
-    std::string out;
-    out.reserve(256 + textBytes + std::size_t(count) * 64);
-    out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
-           "<CONFIG>\r\n"
-           "  <grid version=\"3\">\r\n"
-           "    <saveoptions create=\"False\" position=\"False\" content=\"True\"/>\r\n";
+    ChunkWriter out(sink);
+    out.put("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+            "<CONFIG>\r\n"
+            "  <grid version=\"3\">\r\n"
+            "    <saveoptions create=\"False\" position=\"False\" content=\"True\"/>\r\n");
     if (count > 0) {
-        out += "    <content>\r\n"
-               "      <cells cellcount=\"";
-        appendNumber(out, count);
-        out += "\">\r\n";
-        long long k = 0;
+        out.put("    <content>\r\n"
+                "      <cells cellcount=\"");
+        out.done(copyNumber(out.room(20), count));
+        out.put("\">\r\n");
+        // Room for the head of an entry: indent, name and the two numbers, with what the
+        // counters copy past their digits.
+        constexpr std::size_t HeadRoom = 64 + 3 * DecimalCounter::CopyWidth;
+        DecimalCounter number(1);
         for (int c = 0; c < columns; ++c) {
-            for (int r = 0; r < rows; ++r) {
+            const DecimalCounter column(c);
+            DecimalCounter row(0);
+            for (int r = 0; r < rows; ++r, row.increment()) {
                 const std::string_view text = table.cell(c, r);
                 if (text.empty())
                     continue;
-                out += "        <cell";
-                appendNumber(out, ++k);
-                out += " column=\"";
-                appendNumber(out, c);
-                out += "\" row=\"";
-                appendNumber(out, r);
-                out += "\" text=\"";
-                appendEscaped(out, text);
-                out += "\"/>\r\n";
+                // Short texts are escaped straight into the buffer; a long one in pieces.
+                const bool inOnePiece = text.size() <= (AnalysisChunkSize - HeadRoom) / 8;
+                char *p = out.room(HeadRoom + (inOnePiece ? 6 * text.size() : 0));
+                p = copyText(p, "        <cell");
+                p = number.copyTo(p);
+                p = copyText(p, " column=\"");
+                p = column.copyTo(p);
+                p = copyText(p, "\" row=\"");
+                p = row.copyTo(p);
+                p = copyText(p, "\" text=\"");
+                if (inOnePiece) {
+                    p = copyEscaped(p, text);
+                } else {
+                    out.done(p);
+                    out.putEscaped(text);
+                    p = out.room(8);
+                }
+                out.done(copyText(p, "\"/>\r\n"));
+                number.increment();
             }
         }
-        out += "      </cells>\r\n"
-               "    </content>\r\n";
+        out.put("      </cells>\r\n"
+                "    </content>\r\n");
     }
-    out += "  </grid>\r\n"
-           "</CONFIG>\r\n";
-    return out;
+    out.put("  </grid>\r\n"
+            "</CONFIG>\r\n");
+    out.flush();
+}
+
+std::string analysisFileBytes(const FactorTable &table)
+{
+    std::string bytes;
+    writeAnalysisBytes(table, [&bytes](std::string_view piece) { bytes += piece; });
+    return bytes;
 }
 
 void SaveAnalysisFile(const FactorTable &table, const QString &path)
 {
-    const std::string bytes = analysisFileBytes(table);
     const std::string createFailure = "Unable to create file " + quotedPath(path);
     // Only regular files are replaced: renaming over a device or a pipe would destroy it.
     const QFileInfo info(path);
     if (path.isEmpty() || (info.exists() && !info.isFile()))
         throw Failure(createFailure);
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         throw Failure(createFailure);
     const auto writeFailure = [&path](const QString &reason) {
         return Failure("Unable to write file " + quotedPath(path) + ": " + toUtf8(reason));
     };
     // A short write reports no error; the next write names the reason (disk full, file
     // size limit). The reason is taken at once: commit() would forget it.
-    for (std::size_t written = 0; written < bytes.size();) {
-        const qint64 n = file.write(bytes.data() + written, qint64(bytes.size() - written));
-        if (n <= 0)
-            throw writeFailure(file.errorString());
-        written += std::size_t(n);
-    }
+    writeAnalysisBytes(table, [&](std::string_view piece) {
+        for (std::size_t written = 0; written < piece.size();) {
+            const qint64 n = file.write(piece.data() + written, qint64(piece.size() - written));
+            if (n <= 0)
+                throw writeFailure(file.errorString());
+            written += std::size_t(n);
+        }
+    });
     if (!file.commit())
         throw writeFailure(file.errorString());
 }
@@ -886,12 +1188,10 @@ void LoadAnalysisFile(FactorTable &table, const QString &path)
     if (!info.isFile())
         throw Failure(openFailure);
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         throw Failure(openFailure);
 
-    std::string bytes;
-    bytes.reserve(std::size_t(file.size()) + 1); // room for the parser's closing byte 0
-    bytes.resize(std::size_t(file.size()));
+    DocumentBytes bytes(std::size_t(file.size()));
     std::size_t got = 0;
     while (got < bytes.size()) {
         const qint64 n = file.read(bytes.data() + got, qint64(bytes.size() - got));
@@ -911,12 +1211,15 @@ void LoadAnalysisFile(FactorTable &table, const QString &path)
         throw Failure(openFailure);
     file.close();
 
-    loadAnalysisBytes(table, std::move(bytes), path);
+    AnalysisReader(std::move(bytes), path).load(table);
 }
 
-void loadAnalysisBytes(FactorTable &table, std::string bytes, const QString &path)
+void loadAnalysisBytes(FactorTable &table, std::string_view bytes, const QString &path)
 {
-    AnalysisReader(std::move(bytes), path).load(table);
+    DocumentBytes copy(bytes.size());
+    if (!bytes.empty())
+        std::memcpy(copy.data(), bytes.data(), bytes.size());
+    AnalysisReader(std::move(copy), path).load(table);
 }
 
 } // namespace zw

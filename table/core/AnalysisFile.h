@@ -2,7 +2,10 @@
 
 #include <QString>
 
+#include <cstddef>
+#include <functional>
 #include <string>
+#include <string_view>
 
 namespace zw {
 
@@ -34,10 +37,16 @@ inline constexpr int MaxLoadedRowCount = 1'000'000;
 // can carry and which is left out.
 std::string analysisFileBytes(const FactorTable &table);
 
+// The same bytes, handed to sink in consecutive pieces of at most AnalysisChunkSize bytes,
+// each built in one buffer of that size: writing a file never holds the whole document.
+// An exception from sink ends the writing.
+inline constexpr std::size_t AnalysisChunkSize = 256 * 1024;
+void writeAnalysisBytes(const FactorTable &table, const std::function<void(std::string_view)> &sink);
+
 // Writes the table to the file at path, replacing any earlier file of that name in one
 // step: the bytes go to a temporary file beside it that is renamed over the old one only
-// when everything is on disk, so a failed save leaves an earlier file as it was.
-// Failures: "Unable to create file "<path>"" when the file cannot be created (folder
+// when everything is on disk, so a failed save leaves an earlier file as it was. The bytes
+// go out piece by piece as writeAnalysisBytes builds them. Failures: "Unable to create file "<path>"" when the file cannot be created (folder
 // missing or not writable, the path names a folder, a device or another non-regular
 // file); "Unable to write file "<path>": <reason>" when writing fails part-way (disk
 // full). The table is never changed.
@@ -54,9 +63,13 @@ void SaveAnalysisFile(const FactorTable &table, const QString &path);
 //
 // An entry whose row lies below the table's last row grows the table to take it; rows
 // are never removed. A load that takes cells ends a pending appended row: the row stays.
+//
+// Memory: the file's bytes in one buffer, the parser's tree pointing into them (for a
+// saved file about 2.8 times the file's size) and 16 bytes per row named; the tree is
+// freed before the table grows.
 void LoadAnalysisFile(FactorTable &table, const QString &path);
 
-// LoadAnalysisFile on bytes already read; path only names the file in messages.
-void loadAnalysisBytes(FactorTable &table, std::string bytes, const QString &path);
+// LoadAnalysisFile on a copy of bytes already read; path only names the file in messages.
+void loadAnalysisBytes(FactorTable &table, std::string_view bytes, const QString &path);
 
 } // namespace zw

@@ -40,6 +40,44 @@ void FactorTable::setCell(int col, int row, std::string_view utf8)
         emit cellChanged(col, row);
 }
 
+void FactorTable::setCells(int row, const std::array<std::optional<std::string_view>, ColCount> &texts)
+{
+    if (row < 0 || row >= rowCount())
+        return;
+    Row &r = m_rows[std::size_t(row)];
+    std::array<std::string_view, ColCount> result;
+    std::size_t size = 0;
+    unsigned changed = 0;
+    for (int c = 0; c < ColCount; ++c) {
+        const std::string_view old = r.text(c);
+        result[std::size_t(c)] = texts[std::size_t(c)].value_or(old);
+        if (result[std::size_t(c)] != old)
+            changed |= 1U << c;
+        size += result[std::size_t(c)].size();
+    }
+    if (changed == 0)
+        return;
+    if (size > std::numeric_limits<std::uint32_t>::max())
+        throw Failure("Cell text too long");
+
+    // Built apart, so texts may point into the row itself.
+    std::string joined;
+    joined.reserve(size);
+    std::array<std::uint32_t, 3> ends{};
+    for (int c = 0; c < ColCount; ++c) {
+        joined += result[std::size_t(c)];
+        if (c < ColCount - 1)
+            ends[std::size_t(c)] = std::uint32_t(joined.size());
+    }
+    r.texts = std::move(joined);
+    r.ends = ends;
+
+    if (!isUpdating())
+        for (int c = 0; c < ColCount; ++c)
+            if (changed & (1U << c))
+                emit cellChanged(c, row);
+}
+
 bool FactorTable::rowHasFactorText(int row) const
 {
     if (row < 0 || row >= rowCount())

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -74,6 +75,10 @@ public:
     // Sets the text of a cell. Writing the text a cell already holds changes nothing.
     // Throws Failure when a row's four texts together would exceed 4 GiB.
     void setCell(int col, int row, std::string_view utf8);
+    // Sets the cells of a row that texts gives a text for, in one write; the others keep
+    // theirs. Otherwise as setCell on each of them: a cellChanged for every changed cell
+    // outside the bracket, Failure when the row's texts would exceed 4 GiB (nothing changes).
+    void setCells(int row, const std::array<std::optional<std::string_view>, ColCount> &texts);
     void setCellText(int col, int row, const QString &text)
     {
         const QByteArray utf8 = text.toUtf8();

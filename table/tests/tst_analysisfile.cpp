@@ -235,6 +235,113 @@ private slots:
                                                             " | 3,0=Wirkungsgrad (1-6)"));
     }
 
+    // A table whose document spans many of the writer's pieces: numbers past every carry
+    // from 9 to 10000, gaps, texts of every short length with the escaped bytes anywhere,
+    // texts just under and over the size the writer still escapes in one piece, and one
+    // that escapes to far more than a piece.
+    void shouldWriteALargeTablePieceByPieceExactlyAsBuilt()
+    {
+        FactorTable table;
+        const int rows = 12000;
+        table.ensureRowCount(rows + 1);
+        const QByteArray pattern = "Faktor & \"Gewicht\" <x> ";
+        for (int r = 1; r <= rows; ++r) {
+            QByteArray text = pattern.repeated(2).mid(r % 7, r % 41);
+            if (r % 11 == 0)
+                text += "Ä";
+            if (r % 13 == 0)
+                text += '\0';
+            table.setCell(DescriptionColumn, r, view(text));
+            if (r % 5 != 0)
+                table.setCell(DirectionColumn, r, r % 3 ? "pro" : "contra");
+            table.setCell(StrengthColumn, r, std::to_string(1 + r % 6));
+        }
+        table.setCell(NumberColumn, 17, std::string(32700, 'a') + "&");
+        table.setCell(NumberColumn, 18, "<" + std::string(33000, 'b') + "\"");
+        table.setCell(NumberColumn, 19, view(QByteArray("<&\"").repeated(40000)));
+
+        // The document built the plain way, one entry after the other.
+        QByteArray entries;
+        int count = 0;
+        for (int c = 0; c < FactorTable::ColCount; ++c) {
+            for (int r = 0; r < table.rowCount(); ++r) {
+                QByteArray text = bytes(table.cell(c, r));
+                if (text.isEmpty())
+                    continue;
+                text.replace('&', "&amp;").replace('"', "&quot;").replace('<', "&lt;").replace(QByteArray(1, '\0'), "");
+                entries += "        <cell" + QByteArray::number(++count) + " column=\"" + QByteArray::number(c)
+                           + "\" row=\"" + QByteArray::number(r) + "\" text=\"" + text + "\"/>\r\n";
+            }
+        }
+        const QByteArray expected =
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<CONFIG>\r\n  <grid version=\"3\">\r\n"
+            "    <saveoptions create=\"False\" position=\"False\" content=\"True\"/>\r\n"
+            "    <content>\r\n      <cells cellcount=\""
+            + QByteArray::number(count) + "\">\r\n" + entries
+            + "      </cells>\r\n    </content>\r\n  </grid>\r\n</CONFIG>\r\n";
+        QVERIFY(expected.size() > qsizetype(4 * AnalysisChunkSize));
+
+        QByteArray joined;
+        int pieces = 0;
+        writeAnalysisBytes(table, [&](std::string_view piece) {
+            QVERIFY(!piece.empty() && piece.size() <= AnalysisChunkSize);
+            joined += bytes(piece);
+            ++pieces;
+        });
+        QVERIFY(pieces > 4);
+        QCOMPARE(joined, expected);
+
+        const QString path = pathIn(QStringLiteral("gross.xml"));
+        SaveAnalysisFile(table, path);
+        QCOMPARE(readFile(path), expected);
+        FactorTable loaded;
+        LoadAnalysisFile(loaded, path);
+        for (int r = 13; r <= rows; r += 13) // the byte 0 is not saved
+            table.setCell(DescriptionColumn, r, view(bytes(table.cell(DescriptionColumn, r)).chopped(1)));
+        QCOMPARE(allCells(loaded), allCells(table));
+    }
+
+    // A large file's tree lives in memory of its own for the load; a fault found in it at the
+    // end, after the whole tree was built, refuses the file with its place, and the loads
+    // after it, large and small, work as ever.
+    void shouldRefuseALargeFileFaultyAtItsEndAndLoadOnAfterwards()
+    {
+        FactorTable source;
+        source.ensureRowCount(8001);
+        for (int r = 1; r <= 8000; ++r) {
+            source.setCell(DescriptionColumn, r, "Faktor & Gegenfaktor Nummer " + std::to_string(r));
+            source.setCell(DirectionColumn, r, r % 2 ? "pro" : "contra");
+            source.setCell(StrengthColumn, r, std::to_string(1 + r % 6));
+        }
+        const QByteArray good = bytes(analysisFileBytes(source));
+        QVERIFY(good.size() > 1024 * 1024);
+        // The last entry gets a second "text".
+        QByteArray bad = good;
+        const qsizetype end = bad.lastIndexOf("\"/>\r\n      </cells>") + 1;
+        bad.insert(end, " text=\"zweimal\"");
+        const qsizetype lineStart = bad.lastIndexOf("\r\n", end) + 2;
+        const QString goodPath = pathIn(QStringLiteral("gross-gut.xml"));
+        const QString badPath = pathIn(QStringLiteral("gross-falsch.xml"));
+        QVERIFY(writeFile(goodPath, good));
+        QVERIFY(writeFile(badPath, bad));
+
+        checkLoad(badPath,
+                  QStringLiteral("In '%1/gross-falsch.xml' (line %2 pos %3): Duplicate attribute 'text'")
+                      .arg(urlOfFolder(m_dir.path()))
+                      .arg(bad.left(lineStart).count("\r\n") + 1)
+                      .arg(end + 1 - lineStart + 1),
+                  QString());
+        for (int i = 0; i < 2; ++i) {
+            FactorTable loaded;
+            LoadAnalysisFile(loaded, goodPath);
+            QCOMPARE(allCells(loaded), allCells(source));
+        }
+        checkLoad(DataDir + QStringLiteral("/example.xml"), QString(),
+                  QStringLiteral("0,0=Nr. | 1,0=Bezeichnung | 1,1=Kosten & Aufwand | 1,2=Schnellere Abläufe"
+                                 " | 2,0=Ausrichtung (pro/contra) | 2,1=contra | 2,2=pro"
+                                 " | 3,0=Wirkungsgrad (1-6) | 3,1=4 | 3,2=5"));
+    }
+
     void shouldRoundTripEveryAwkwardText_data()
     {
         QTest::addColumn<QByteArray>("text");
@@ -434,6 +541,37 @@ private slots:
         QTest::newRow("duplicate attribute on an element never read")
             << gridDocument(V3, "content=\"True\" create=\"x\" create=\"y\"", cellcount1, one)
             << QStringLiteral("In '%URL%' (line 4 pos 44): Duplicate attribute 'create'") << QString();
+
+        // Entries as saved files never write them: other attributes, other orders, content.
+        QTest::newRow("entry attributes in any order, among others")
+            << gridDocument(V3, ContentTrue, cellcount1, "<cell1 text=\"eins\" extra=\"x\" row=\"1\" column=\"1\"/>")
+            << QString() << loaded;
+        QTest::newRow("entry holding elements and text")
+            << gridDocument(V3, ContentTrue, cellcount1,
+                            "<cell1 column=\"1\" row=\"1\" text=\"eins\"><x a=\"1\"/>Text</cell1>")
+            << QString() << loaded;
+        QTest::newRow("duplicate attribute inside an entry")
+            << gridDocument(V3, ContentTrue, cellcount1,
+                            "<cell1 column=\"1\" row=\"1\" text=\"eins\"><x a=\"1\" a=\"2\"/></cell1>")
+            << QStringLiteral("In '%URL%' (line 7 pos 48): Duplicate attribute 'a'") << QString();
+        QTest::newRow("duplicate among an entry's other attributes")
+            << gridDocument(V3, ContentTrue, cellcount1, "<cell1 column=\"1\" x=\"1\" row=\"1\" x=\"2\" text=\"a\"/>")
+            << QStringLiteral("In '%URL%' (line 7 pos 33): Duplicate attribute 'x'") << QString();
+        QTest::newRow("duplicate entry attribute")
+            << gridDocument(V3, ContentTrue, cellcount1, "<cell1 column=\"1\" row=\"1\" text=\"a\" row=\"2\"/>")
+            << QStringLiteral("In '%URL%' (line 7 pos 36): Duplicate attribute 'row'") << QString();
+        QTest::newRow("a bad reference before a duplicate is reported first")
+            << gridDocument(V3, ContentTrue, cellcount1, "<cell1 column=\"1\" row=\"1\" text=\"&#0;\" row=\"2\"/>")
+            << QStringLiteral("In '%URL%' (line 7 pos 33): Invalid character reference") << QString();
+        QTest::newRow("-0 and a reference to a digit are numbers too")
+            << gridDocument(V3, ContentTrue, cellcount1, "<cell1 column=\"-0\" row=\"&#49;\" text=\"x\"/>") << QString()
+            << QStringLiteral("0,1=x");
+        QTest::newRow("ten digits with leading zeros")
+            << gridDocument(V3, ContentTrue, cellcount1, "<cell1 column=\"1\" row=\"0000000001\" text=\"x\"/>")
+            << QString() << QStringLiteral("1,1=x");
+        QTest::newRow("a row beyond int is passed over")
+            << gridDocument(V3, ContentTrue, cellcount1, "<cell1 column=\"1\" row=\"2147483648\" text=\"x\"/>")
+            << QString() << QString();
     }
     void shouldReadValuesAsTheFileSays()
     {
@@ -444,6 +582,48 @@ private slots:
         QVERIFY(writeFile(path, document));
         message.replace(QStringLiteral("%URL%"), urlOfFolder(m_dir.path()) + QStringLiteral("/values.xml"));
         checkLoad(path, message, changes);
+    }
+
+    // The parser ends names in place, over the byte that follows them, which may be a line
+    // break; faults behind such breaks still name the line and position of the file.
+    void shouldPlaceFaultsBehindLineBreaksRightAfterNames_data()
+    {
+        QTest::addColumn<QByteArray>("document");
+        QTest::addColumn<QString>("message");
+        const QString start = QStringLiteral("In '%URL%' ");
+        QTest::newRow("LF after element names")
+            << QByteArray("<CONFIG\n><grid\nversion=\"3\"\n><x a=\"1\" b c=\"2\"/></grid></CONFIG>")
+            << start + QStringLiteral("(line 4 pos 14): Error parsing element attribute");
+        QTest::newRow("CR LF and a lone CR after attribute names")
+            << QByteArray("<CONFIG\r\n><grid version\r\n=\"3\" content\r=\"x\"\r\n bad/></grid></CONFIG>")
+            << start + QStringLiteral("(line 5 pos 6): Error parsing element attribute");
+        QTest::newRow("declaration and element names, fault found after parsing")
+            << QByteArray("<?xml\nversion=\"1.0\"?>\n<CONFIG\r\n>\n<grid\rversion=\"3\" version=\"4\"/></CONFIG>")
+            << start + QStringLiteral("(line 6 pos 13): Duplicate attribute 'version'");
+        QTest::newRow("fault on the LF of a CR LF after a name")
+            << QByteArray("<CONFIG\r\n") << start + QStringLiteral("(line 1 pos 8): Error parsing start element tag");
+        QTest::newRow("fault on a lone CR after a name")
+            << QByteArray("<CONFIG\r") << start + QStringLiteral("(line 1 pos 8): Error parsing start element tag");
+        QTest::newRow("fault at the end, after an attribute name and CR LF")
+            << QByteArray("<CONFIG a\r\n") << start + QStringLiteral("(line 2 pos 1): Error parsing element attribute");
+        QTest::newRow("two LF after an attribute name")
+            << QByteArray("<CONFIG a\n\n=")
+            << start + QStringLiteral("(line 3 pos 1): Error parsing element attribute");
+        QTest::newRow("lines before an unsupported encoding count past an invalid byte")
+            << QByteArray("<?xml version=\"1\xFF\"\n encoding=\"bad\"?><CONFIG/>")
+            << start + QStringLiteral("(line 2 pos 12): Encoding 'bad' is not supported");
+        QTest::newRow("reference fault after a broken element name")
+            << QByteArray("<CONFIG\n a=\"&#0;\"/>")
+            << start + QStringLiteral("(line 2 pos 5): Invalid character reference");
+    }
+    void shouldPlaceFaultsBehindLineBreaksRightAfterNames()
+    {
+        QFETCH(QByteArray, document);
+        QFETCH(QString, message);
+        const QString path = pathIn(QStringLiteral("breaks.xml"));
+        QVERIFY(writeFile(path, document));
+        message.replace(QStringLiteral("%URL%"), urlOfFolder(m_dir.path()) + QStringLiteral("/breaks.xml"));
+        checkLoad(path, message, QString());
     }
 
     void shouldAcceptEveryLatin1NameInAnyCapitalisation_data()

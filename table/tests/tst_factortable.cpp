@@ -62,6 +62,77 @@ private slots:
         QCOMPARE(rowString(t, 3), QString("|||"));
     }
 
+    void shouldWriteTheGivenCellsOfARowInOneGo_data()
+    {
+        QTest::addColumn<QStringList>("texts"); // per column; a null string keeps the cell
+        QTest::addColumn<QString>("row");
+        QTest::addColumn<QList<int>>("changed");
+        QTest::newRow("all four") << QStringList{"1", "Kosten", "pro", "4"} << "1|Kosten|pro|4"
+                                  << QList<int>{0, 1, 2, 3};
+        QTest::newRow("only the middle, the rest kept")
+            << QStringList{QString(), "längerer Text", "", QString()} << "a|längerer Text||d" << QList<int>{1, 2};
+        QTest::newRow("nothing given") << QStringList{QString(), QString(), QString(), QString()} << "a|b|c|d"
+                                       << QList<int>{};
+        QTest::newRow("the texts it holds") << QStringList{"a", "b", "c", "d"} << "a|b|c|d" << QList<int>{};
+        QTest::newRow("all emptied") << QStringList{"", "", "", ""} << "|||" << QList<int>{0, 1, 2, 3};
+    }
+    void shouldWriteTheGivenCellsOfARowInOneGo()
+    {
+        QFETCH(QStringList, texts);
+        QFETCH(QString, row);
+        QFETCH(QList<int>, changed);
+        FactorTable t;
+        t.setCell(0, 2, "a");
+        t.setCell(1, 2, "b");
+        t.setCell(2, 2, "c");
+        t.setCell(3, 2, "d");
+        QSignalSpy spy(&t, &FactorTable::cellChanged);
+
+        std::array<QByteArray, FactorTable::ColCount> utf8;
+        std::array<std::optional<std::string_view>, FactorTable::ColCount> given;
+        for (int c = 0; c < FactorTable::ColCount; ++c) {
+            if (texts[c].isNull())
+                continue;
+            utf8[c] = texts[c].toUtf8();
+            given[c] = std::string_view(utf8[c].constData(), size_t(utf8[c].size()));
+        }
+        t.setCells(2, given);
+        QCOMPARE(rowString(t, 2), row);
+        QCOMPARE(rowString(t, 1), QString("|||"));
+        QCOMPARE(rowString(t, 3), QString("|||"));
+        QList<int> signalled;
+        for (const QList<QVariant> &args : spy) {
+            QCOMPARE(args.at(1).toInt(), 2);
+            signalled << args.at(0).toInt();
+        }
+        QCOMPARE(signalled, changed);
+
+        // Inside the bracket nothing is signalled; outside the table nothing changes.
+        spy.clear();
+        {
+            FactorTable::UpdateBracket bracket(t);
+            t.setCells(2, {std::string_view("x"), std::nullopt, std::nullopt, std::nullopt});
+            t.setCells(5, {std::string_view("y"), std::nullopt, std::nullopt, std::nullopt});
+            t.setCells(-1, {std::string_view("y"), std::nullopt, std::nullopt, std::nullopt});
+        }
+        QCOMPARE(spy.count(), 0);
+        QCOMPARE(t.cellText(0, 2), QString("x"));
+        QCOMPARE(t.rowCount(), 5);
+    }
+
+    void shouldTakeRowTextsFromTheRowItself()
+    {
+        FactorTable t;
+        t.setCell(1, 1, "Bezeichnung lang genug für den Heap");
+        t.setCell(3, 1, "6");
+        // Texts that point into the row being written: the row's cells swap places.
+        const std::string_view second = t.cell(1, 1);
+        const std::string_view fourth = t.cell(3, 1);
+        t.setCells(1, {fourth, std::nullopt, second, std::string_view()});
+        QCOMPARE(rowString(t, 1),
+                 QString("6|Bezeichnung lang genug für den Heap|Bezeichnung lang genug für den Heap|"));
+    }
+
     void shouldKeepLongTextsAndInvalidUtf8Bytes()
     {
         FactorTable t;
