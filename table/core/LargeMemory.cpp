@@ -107,7 +107,12 @@ void *TreeArena::take(std::size_t size)
         LargeBlock block(std::max(size, m_nextBlockSize));
         if (!block.data())
             return nullptr;
-        m_blocks.push_back(std::move(block));
+        // Called from inside the parser: report a lack of memory as null, never throw.
+        try {
+            m_blocks.push_back(std::move(block));
+        } catch (const std::bad_alloc &) {
+            return nullptr;
+        }
         m_used = 0;
         m_nextBlockSize *= 2;
     }
