@@ -1,5 +1,6 @@
 #include "AnalysisFile.h"
 #include "FactorTable.h"
+#include "TableTestSupport.h"
 #include "FailureHandling.h"
 #include "ScriptedDialogs.h"
 #include "unitZugwaage.h"
@@ -11,6 +12,7 @@
 #include <QUrl>
 
 using namespace zw;
+using zw::test::allCells;
 using zw::test::ScopedScriptedDialogs;
 using zw::test::ScriptedDialogs;
 
@@ -23,15 +25,6 @@ QByteArray readFile(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-QStringList allCells(const FactorTable &table)
-{
-    QStringList cells;
-    for (int r = 0; r < table.rowCount(); ++r)
-        for (int c = 0; c < FactorTable::ColCount; ++c)
-            cells << table.cellText(c, r);
-    return cells;
 }
 
 // The file dialogs shown so far, in order.

@@ -8,6 +8,7 @@
 #include "Failure.h"
 #include "FailureHandling.h"
 #include "ScriptedDialogs.h"
+#include "TableTestSupport.h"
 #include "unitZugwaage.h"
 
 #include <QAction>
@@ -24,25 +25,10 @@
 #include <memory>
 
 using namespace zw;
+using zw::test::PaintCounter;
 using zw::test::ScopedScriptedDialogs;
 
 namespace {
-
-// Counts the paint events a widget receives.
-class PaintCounter : public QObject
-{
-public:
-    explicit PaintCounter(QWidget *widget) { widget->installEventFilter(this); }
-    int count = 0;
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++count;
-        return false;
-    }
-};
 
 // A focusable control that takes every key for itself.
 class KeyEater : public QWidget

@@ -12,6 +12,7 @@
 #include "CellEditor.h"
 #include "FactorGrid.h"
 #include "FactorTable.h"
+#include "TableTestSupport.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -31,6 +32,7 @@
 #include <vector>
 
 using namespace zw;
+using zw::test::PaintCounter;
 
 namespace {
 
@@ -86,20 +88,6 @@ void sendKey(QWidget *to, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoM
     QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
     QApplication::sendEvent(to, &release);
 }
-
-class PaintCounter : public QObject
-{
-public:
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++paints;
-        return false;
-    }
-};
 
 void fill(FactorTable &table, int factorRows)
 {
@@ -262,7 +250,7 @@ int main(int argc, char *argv[])
         QObject::disconnect(connection);
         s.grid->viewport()->removeEventFilter(&counter);
         clearUpdates = updates;
-        clearPaints = counter.paints;
+        clearPaints = counter.count;
     }
     std::printf("%-36s %12.2f ms %12.2f ms\n", "clear all", clearMs[0], clearMs[1]);
     std::printf("clearing 100,000 rows: %d bracket close, %d repaint of the view (target 1)\n", clearUpdates,

@@ -1,5 +1,6 @@
 #include "AnalysisFile.h"
 #include "FactorTable.h"
+#include "TableTestSupport.h"
 #include "Failure.h"
 
 #include <QDir>
@@ -16,6 +17,7 @@
 #include <sys/stat.h>
 
 using namespace zw;
+using zw::test::allCells;
 
 namespace {
 
@@ -80,16 +82,6 @@ QString changesFromMarkers(const FactorTable &table)
         }
     }
     return changes.join(QStringLiteral(" | "));
-}
-
-// All texts of the table, row by row, for before-and-after comparisons.
-QStringList allCells(const FactorTable &table)
-{
-    QStringList cells;
-    for (int r = 0; r < table.rowCount(); ++r)
-        for (int c = 0; c < FactorTable::ColCount; ++c)
-            cells << table.cellText(c, r);
-    return cells;
 }
 
 // "file://" and a folder as the load messages name it.

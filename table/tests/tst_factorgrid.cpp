@@ -3,6 +3,7 @@
 #include "CellEditor.h"
 #include "FactorGrid.h"
 #include "FactorTable.h"
+#include "TableTestSupport.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -15,18 +16,12 @@
 #include <QVBoxLayout>
 
 using namespace zw;
+using zw::test::PaintCounter;
+using zw::test::rowString;
 
 Q_DECLARE_METATYPE(zw::CellPos)
 
 namespace {
-
-QString rowString(const FactorTable &t, int row)
-{
-    QStringList parts;
-    for (int c = 0; c < FactorTable::ColCount; ++c)
-        parts << t.cellText(c, row);
-    return parts.join(QLatin1Char('|'));
-}
 
 // Stands in for the main window: records every key that reaches it.
 class KeyRecorder : public QWidget
@@ -42,21 +37,6 @@ protected:
         if (!modifierKeys.contains(event->key()))
             keys << QKeySequence(event->keyCombination()).toString();
         event->accept();
-    }
-};
-
-// Counts the paints of a widget.
-class PaintCounter : public QObject
-{
-public:
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++paints;
-        return false;
     }
 };
 
@@ -423,7 +403,7 @@ private slots:
         QCoreApplication::processEvents();
 
         QCOMPARE(finished.count(), 1);
-        QCOMPARE(counter.paints, 1);
+        QCOMPARE(counter.count, 1);
         QCOMPARE(grid->editor()->text(), QString());
         QCOMPARE(grid->displayText(0, 0), QString());
         QCOMPARE(grid->displayText(0, 7), QStringLiteral("7"));

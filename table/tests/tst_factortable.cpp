@@ -1,20 +1,11 @@
 #include "FactorTable.h"
+#include "TableTestSupport.h"
 
 #include <QSignalSpy>
 #include <QTest>
 
 using namespace zw;
-
-namespace {
-// The four texts of a row joined by "|", so a row's content is checked in one line.
-QString rowString(const FactorTable &t, int row)
-{
-    QStringList parts;
-    for (int c = 0; c < FactorTable::ColCount; ++c)
-        parts << t.cellText(c, row);
-    return parts.join(QLatin1Char('|'));
-}
-} // namespace
+using zw::test::rowString;
 
 class TestFactorTable : public QObject
 {

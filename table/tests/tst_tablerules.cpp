@@ -4,6 +4,7 @@
 #include "CellNavigator.h"
 #include "ColumnWidths.h"
 #include "FactorTable.h"
+#include "TableTestSupport.h"
 #include "RowLayout.h"
 
 #include <QRandomGenerator>
@@ -11,20 +12,13 @@
 #include <QTest>
 
 using namespace zw;
+using zw::test::rowString;
 
 Q_DECLARE_METATYPE(zw::CellPos)
 
 namespace {
 
 constexpr int Default = 20; // default row height in these tests
-
-QString rowString(const FactorTable &t, int row)
-{
-    QStringList parts;
-    for (int c = 0; c < FactorTable::ColCount; ++c)
-        parts << t.cellText(c, row);
-    return parts.join(QLatin1Char('|'));
-}
 
 // A table, its layout and a navigator, set up from a short description:
 //   "rows=7"        the row count (rows are appended as plain rows, nothing pending)
