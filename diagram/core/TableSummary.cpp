@@ -1,5 +1,6 @@
 #include "TableSummary.h"
 
+#include "CatchPoint.h"
 #include "FactorReading.h"
 #include "FactorTable.h"
 
@@ -33,11 +34,18 @@ std::uint8_t summarize(std::string_view direction, std::string_view strength)
 
 TableSummary::TableSummary(const FactorTable &table, QObject *parent) : QObject(parent), m_table(table)
 {
-    connect(&table, &FactorTable::cellChanged, this, &TableSummary::onCellChanged);
-    connect(&table, &FactorTable::rowsExchanged, this, &TableSummary::onRowsExchanged);
-    connect(&table, &FactorTable::rowsAppended, this, &TableSummary::onRowsAppended);
-    connect(&table, &FactorTable::rowsRemoved, this, &TableSummary::onRowsRemoved);
-    connect(&table, &FactorTable::updateFinished, this, &TableSummary::rebuild);
+    // The handlers allocate, so they run inside the catch point: nothing may throw into the
+    // signal's delivery. A summary that missed a change re-reads every row at the next one
+    // that does not fit.
+    connect(&table, &FactorTable::cellChanged, this,
+            [this](int col, int row) { guarded([&] { onCellChanged(col, row); }); });
+    connect(&table, &FactorTable::rowsExchanged, this,
+            [this](int a, int b) { guarded([&] { onRowsExchanged(a, b); }); });
+    connect(&table, &FactorTable::rowsAppended, this,
+            [this](int first, int last) { guarded([&] { onRowsAppended(first, last); }); });
+    connect(&table, &FactorTable::rowsRemoved, this,
+            [this](int first, int last) { guarded([&] { onRowsRemoved(first, last); }); });
+    connect(&table, &FactorTable::updateFinished, this, [this] { guarded([&] { rebuild(); }); });
     rebuild();
 }
 

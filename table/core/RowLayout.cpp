@@ -1,5 +1,6 @@
 #include "RowLayout.h"
 
+#include "CatchPoint.h"
 #include "FactorTable.h"
 
 #include <algorithm>
@@ -17,11 +18,18 @@ int lowBit(int i)
 RowLayout::RowLayout(const FactorTable &table, int defaultHeight, QObject *parent)
     : QObject(parent), m_table(table), m_defaultHeight(std::max(defaultHeight, 0))
 {
-    connect(&table, &FactorTable::rowHeightChanged, this, &RowLayout::onRowHeightChanged);
-    connect(&table, &FactorTable::rowsExchanged, this, &RowLayout::onRowsExchanged);
-    connect(&table, &FactorTable::rowsAppended, this, &RowLayout::onRowsAppended);
-    connect(&table, &FactorTable::rowsRemoved, this, &RowLayout::onRowsRemoved);
-    connect(&table, &FactorTable::updateFinished, this, &RowLayout::rebuild);
+    // The handlers allocate, so they run inside the catch point: nothing may throw into the
+    // signal's delivery. A layout that missed a change re-reads every row at the next one
+    // that does not fit.
+    connect(&table, &FactorTable::rowHeightChanged, this,
+            [this](int row) { guarded([&] { onRowHeightChanged(row); }); });
+    connect(&table, &FactorTable::rowsExchanged, this,
+            [this](int a, int b) { guarded([&] { onRowsExchanged(a, b); }); });
+    connect(&table, &FactorTable::rowsAppended, this,
+            [this](int first, int last) { guarded([&] { onRowsAppended(first, last); }); });
+    connect(&table, &FactorTable::rowsRemoved, this,
+            [this](int first, int last) { guarded([&] { onRowsRemoved(first, last); }); });
+    connect(&table, &FactorTable::updateFinished, this, [this] { guarded([&] { rebuild(); }); });
     rebuild();
 }
 
