@@ -16,9 +16,6 @@ class AnchoredHost : public QWidget
 public:
     AnchoredHost(QWidget *control, const QMargins &distances, QWidget *parent = nullptr);
 
-    QWidget *control() const { return m_control; }
-    QMargins distances() const { return m_distances; }
-
     // Places the control for the holder's current size. The holder does so on each of its
     // resize events; a hidden holder gets those only when shown, so its owner may call it.
     void placeControl();

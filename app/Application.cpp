@@ -5,9 +5,18 @@
 #include "Version.h"
 #include "unitZugwaage.h"
 
+#include <QDir>
 #include <QIcon>
+#include <QSettings>
 
 #include <exception>
+
+// The icon's resource lives in the static library zw_app; without this call the linker
+// drops it from the program.
+static void initialiseResources()
+{
+    Q_INIT_RESOURCE(zugwaage);
+}
 
 namespace zw {
 
@@ -22,7 +31,20 @@ namespace {
 ZugwaageApplication::ZugwaageApplication(int &argc, char **argv) : QApplication(argc, argv)
 {
     setApplicationVersion(QStringLiteral(ZW_FILE_VERSION));
-    setWindowIcon(QIcon(QStringLiteral(":/zugwaage/zugwaage.png")));
+    initialiseResources();
+    QIcon icon;
+    const QDir icons(QStringLiteral(":/zugwaage"), QStringLiteral("zugwaage-*.png"));
+    for (const QString &name : icons.entryList())
+        icon.addFile(icons.filePath(name));
+    setWindowIcon(icon);
+    // Desktops find the installed desktop entry (and its icon) by this name.
+    setDesktopFileName(QStringLiteral("org.example.zugwaage"));
+    // Qt's own file and colour dialogs keep their history, view and custom colours in the
+    // user's settings. The program writes no settings (its dialog components remember what
+    // they need for the run), so the user's settings of every format are sent where no file
+    // can ever be created: they read as empty and are never written.
+    for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
+        QSettings::setPath(format, QSettings::UserScope, QStringLiteral("/dev/null"));
 }
 
 bool ZugwaageApplication::notify(QObject *receiver, QEvent *event)

@@ -4,7 +4,8 @@
 
 namespace zw {
 
-// The application object, with the program's version and icon. Besides Qt's own work it is the last line of the catch point:
+// The application object, with the program's version and icon; it keeps Qt's own dialogs
+// from writing settings. Besides Qt's own work it is the last line of the catch point:
 // every event is delivered inside it, so a failure that a handler left uncaught reaches
 // the failure dialog instead of ending the program. (Handlers still catch their own:
 // the stretch of Qt between a handler and this point is not meant to be unwound.)

@@ -40,9 +40,6 @@ public:
     // extension appended where it applies), on cancel returns nothing and keeps the name.
     std::optional<QString> execute(QWidget *owner);
 
-    const Settings &settings() const { return m_settings; }
-    QString fileName() const { return m_fileName; }
-
 private:
     Settings m_settings;
     QString m_fileName;
@@ -60,7 +57,6 @@ public:
     bool execute(QWidget *owner);
 
     QColor color() const { return m_color; }
-    const CustomColours &customColours() const { return m_customColours; }
 
 private:
     QColor m_color = Qt::black;

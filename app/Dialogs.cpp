@@ -1,9 +1,19 @@
 #include "Dialogs.h"
 
 #include <QColorDialog>
+#include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFileIconProvider>
+#include <QFileInfo>
+#include <QMimeDatabase>
+#include <QGuiApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
+#include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace zw {
 
@@ -32,12 +42,35 @@ std::unique_ptr<Dialogs> Dialogs::install(std::unique_ptr<Dialogs> dialogs)
 
 void QtDialogs::showMessage(QWidget *owner, const QString &title, const QString &text)
 {
-    QMessageBox box(QMessageBox::NoIcon, title, text, QMessageBox::NoButton, owner);
+    // A dialog of its own rather than QMessageBox, which indents the text for an icon even
+    // without one and wraps every text wider than 500 pixels.
+    QDialog box(owner);
     box.setObjectName(QStringLiteral("messageBox"));
-    box.setTextFormat(Qt::PlainText);
-    QPushButton *ok = box.addButton(QStringLiteral("&OK"), QMessageBox::AcceptRole);
-    box.setDefaultButton(ok);
-    box.setEscapeButton(ok);
+    box.setWindowTitle(title);
+    auto *label = new QLabel(text);
+    label->setTextFormat(Qt::PlainText);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    auto *buttons = new QDialogButtonBox;
+    QPushButton *ok = buttons->addButton(QStringLiteral("&OK"), QDialogButtonBox::AcceptRole);
+    ok->setDefault(true);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &box, &QDialog::accept);
+    auto *layout = new QVBoxLayout(&box);
+    layout->addWidget(label);
+    layout->addWidget(buttons);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    // One line where the screen allows; else lines of even length, so that no word is left
+    // alone on the last one.
+    const QScreen *screen = owner ? owner->screen() : QGuiApplication::primaryScreen();
+    const QMargins margins = layout->contentsMargins();
+    const int widest = (screen ? screen->availableGeometry().width() : 1024) * 9 / 10
+                       - margins.left() - margins.right();
+    const int natural = label->sizeHint().width();
+    if (natural > widest && widest > 0) {
+        const int lines = (natural + widest - 1) / widest;
+        label->setWordWrap(true);
+        label->setFixedWidth(std::min(widest, natural / lines + label->fontMetrics().averageCharWidth() * 8));
+    }
     box.exec();
 }
 
@@ -54,8 +87,44 @@ FailureAnswer QtDialogs::showFailure(QWidget *owner, const QString &title, const
     return box.clickedButton() == ok ? FailureAnswer::Ok : FailureAnswer::Cancel;
 }
 
+namespace {
+// Icons and type names judged by the file's name alone. Qt's own provider asks QMimeDatabase,
+// which reads a file's first bytes; a read of some files (under /proc, on a hung network
+// share, a FIFO) never returns, and the dialog would freeze with it.
+class NameOnlyIconProvider : public QFileIconProvider
+{
+public:
+    using QFileIconProvider::icon;
+
+    QIcon icon(const QFileInfo &info) const override
+    {
+        if (info.isDir())
+            return icon(info.isRoot() ? Drive : Folder);
+        const QIcon themed = QIcon::fromTheme(mimeType(info).iconName());
+        return themed.isNull() ? icon(File) : themed;
+    }
+
+    QString type(const QFileInfo &info) const override
+    {
+        if (!info.isFile())
+            return QFileIconProvider::type(info);
+        const QMimeType mime = mimeType(info);
+        return mime.comment().isEmpty() ? mime.name() : mime.comment();
+    }
+
+private:
+    QMimeType mimeType(const QFileInfo &info) const
+    {
+        return m_mimeTypes.mimeTypeForFile(info.fileName(), QMimeDatabase::MatchExtension);
+    }
+
+    QMimeDatabase m_mimeTypes;
+};
+} // namespace
+
 std::optional<QString> QtDialogs::askFileName(QWidget *owner, const FileDialogRequest &request)
 {
+    NameOnlyIconProvider iconProvider; // outlives the dialog, which uses it to the end
     QFileDialog dialog(owner, request.title);
     dialog.setObjectName(request.objectName);
     // Qt's own dialog behaves the same on every desktop, which the tests rely on.
@@ -66,6 +135,13 @@ std::optional<QString> QtDialogs::askFileName(QWidget *owner, const FileDialogRe
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setNameFilter(request.nameFilter);
     dialog.setViewMode(QFileDialog::Detail);
+    dialog.setIconProvider(&iconProvider);
+    // Large enough that the columns of the detail view (name, size, type, date) show whole.
+    const QScreen *screen = owner ? owner->screen() : QGuiApplication::primaryScreen();
+    QSize size(900, 560);
+    if (screen)
+        size = size.boundedTo(screen->availableGeometry().size() * 9 / 10);
+    dialog.resize(size);
     if (!request.fileName.isEmpty())
         dialog.selectFile(request.fileName);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
@@ -73,18 +149,27 @@ std::optional<QString> QtDialogs::askFileName(QWidget *owner, const FileDialogRe
     return dialog.selectedFiles().constFirst();
 }
 
+namespace {
+// Qt's colour chooser shows its custom colours in two rows of eight and numbers them down
+// each column; the program's list reads along the rows. Qt's number of the list's entry i:
+int qtCustomColourIndex(int i)
+{
+    return (i % 8) * 2 + i / 8;
+}
+} // namespace
+
 std::optional<QColor> QtDialogs::askColour(QWidget *owner, const QColor &initial,
                                            CustomColours &customColours)
 {
     for (int i = 0; i < int(customColours.size()); ++i)
-        QColorDialog::setCustomColor(i, customColours[size_t(i)]);
+        QColorDialog::setCustomColor(qtCustomColourIndex(i), customColours[size_t(i)]);
     QColorDialog dialog(initial, owner);
     dialog.setObjectName(QStringLiteral("cdgColor"));
     dialog.setOption(QColorDialog::DontUseNativeDialog);
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     for (int i = 0; i < int(customColours.size()); ++i)
-        customColours[size_t(i)] = QColorDialog::customColor(i);
+        customColours[size_t(i)] = QColorDialog::customColor(qtCustomColourIndex(i));
     return dialog.selectedColor();
 }
 

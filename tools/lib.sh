@@ -12,7 +12,14 @@ ZW_BUILD_PACKAGES=(
 # Running every test: an X server without a display, real key presses, and the clang build
 # with AddressSanitizer, UndefinedBehaviorSanitizer and libFuzzer (llvm-14 symbolises its
 # reports).
-ZW_TEST_PACKAGES=(xvfb xauth xdotool x11-utils clang libclang-rt-14-dev llvm-14)
+# Also: the clipboard from outside the program (xclip), the checks of the desktop entry and
+# the AppStream metadata, and the Debian package's dependencies from the program's shared
+# libraries (dpkg-shlibdeps, which needs file).
+ZW_TEST_PACKAGES=(xvfb xauth xdotool x11-utils clang libclang-rt-14-dev llvm-14
+                  xclip desktop-file-utils appstream dpkg-dev file)
+# Making the icon's PNG sizes from its SVG (tools/icons).
+ZW_ICON_PACKAGES=(librsvg2-bin)
+ZW_ICON_SIZES=(16 22 24 32 48 64 128 256)
 
 zw_install_packages() {
     local missing=()

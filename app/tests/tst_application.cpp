@@ -4,6 +4,8 @@
 #include "Failure.h"
 #include "unitZugwaage.h"
 
+#include <QIcon>
+#include <QImage>
 #include <QTest>
 
 #include <string>
@@ -42,9 +44,16 @@ private slots:
     void programCarriesItsVersionAndIcon()
     {
         QCOMPARE(QCoreApplication::applicationVersion(), QStringLiteral("0.1.0.1"));
-        QVERIFY(!QApplication::windowIcon().isNull());
+        // A QIcon of a missing file is not null: the picture itself must be there.
+        const QIcon icon = QApplication::windowIcon();
+        QVERIFY(icon.availableSizes().contains(QSize(64, 64)));
+        const QImage picture = icon.pixmap(QSize(64, 64)).toImage();
+        QCOMPARE(picture.size(), QSize(64, 64));
+        QCOMPARE(picture.pixelColor(32, 17), QColor(0x2b, 0x57, 0x97)); // the balance's beam
+        QCOMPARE(picture.pixelColor(0, 0).alpha(), 0);
         TfrmZugwaage window;
-        QCOMPARE(window.windowIcon().cacheKey(), QApplication::windowIcon().cacheKey());
+        QCOMPARE(window.windowIcon().cacheKey(), icon.cacheKey());
+        QVERIFY(!window.windowIcon().availableSizes().isEmpty());
     }
 
     void failureThatAHandlerLeavesUncaughtReachesTheFailureHandler()

@@ -8,6 +8,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QLabel>
+#include <QScreen>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -21,13 +23,13 @@ namespace {
 
 enum class Closing { Enter, Esc, ClickOk, ClickCancel, CloseBox };
 
-// Waits, from timers inside the dialog's own event loop, for a modal message box and hands it
-// to inspect(); then closes it as a user would. If none shows up, closes whatever dialog is
+// Waits, from timers inside the dialog's own event loop, for a modal dialog and hands it to
+// inspect(); then closes it as a user would. If none shows up, closes whatever dialog is
 // open so that the test cannot hang.
 class ModalCloser : public QObject
 {
 public:
-    ModalCloser(Closing closing, std::function<void(QMessageBox *)> inspect)
+    ModalCloser(Closing closing, std::function<void(QDialog *)> inspect)
         : m_closing(closing), m_inspect(std::move(inspect))
     {
         connect(&m_poll, &QTimer::timeout, this, [this] { poll(); });
@@ -39,7 +41,7 @@ public:
 private:
     void poll()
     {
-        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        auto *box = qobject_cast<QDialog *>(QApplication::activeModalWidget());
         if (!box || !box->isVisible()) {
             if (m_started.elapsed() > 10000) {
                 m_poll.stop();
@@ -63,7 +65,7 @@ private:
         case Closing::ClickCancel: {
             const QString caption = m_closing == Closing::ClickOk ? QStringLiteral("&OK")
                                                                    : QStringLiteral("Cancel");
-            for (QAbstractButton *button : box->buttons())
+            for (QPushButton *button : box->findChildren<QPushButton *>())
                 if (button->text() == caption)
                     QTest::mouseClick(button, Qt::LeftButton);
             break;
@@ -75,19 +77,27 @@ private:
     }
 
     Closing m_closing;
-    std::function<void(QMessageBox *)> m_inspect;
+    std::function<void(QDialog *)> m_inspect;
     QTimer m_poll;
     QElapsedTimer m_started;
     bool m_found = false;
 };
 
-QStringList buttonTexts(const QMessageBox *box)
+QStringList buttonTexts(const QDialog *box)
 {
     QStringList texts;
-    for (const QAbstractButton *button : box->buttons())
+    for (const QPushButton *button : box->findChildren<QPushButton *>())
         texts << button->text();
     texts.sort();
     return texts;
+}
+
+QString defaultButtonText(const QDialog *box)
+{
+    for (const QPushButton *button : box->findChildren<QPushButton *>())
+        if (button->isDefault())
+            return button->text();
+    return QString();
 }
 
 } // namespace
@@ -115,16 +125,17 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&window));
 
         QString title, text;
-        QMessageBox::Icon icon = QMessageBox::Critical;
+        int labels = 0;
         QStringList buttons;
         QString defaultButton;
         QWidget *owner = nullptr;
-        ModalCloser closer(closing, [&](QMessageBox *box) {
+        ModalCloser closer(closing, [&](QDialog *box) {
             title = box->windowTitle();
-            text = box->text();
-            icon = box->icon();
+            const QList<QLabel *> found = box->findChildren<QLabel *>();
+            labels = int(found.size());
+            text = found.isEmpty() ? QString() : found.constFirst()->text();
             buttons = buttonTexts(box);
-            defaultButton = box->defaultButton() ? box->defaultButton()->text() : QString();
+            defaultButton = defaultButtonText(box);
             owner = box->parentWidget();
         });
 
@@ -133,12 +144,57 @@ private slots:
         QVERIFY(closer.found());
         QCOMPARE(title, applicationTitle());
         QCOMPARE(text, QStringLiteral("Erste Zeile\nZweite Zeile"));
-        QCOMPARE(icon, QMessageBox::NoIcon);
+        QCOMPARE(labels, 1); // the text, and no icon
         QCOMPARE(buttons, QStringList(QStringLiteral("&OK")));
         QCOMPARE(defaultButton, QStringLiteral("&OK"));
         QCOMPARE(owner, &window);
         QVERIFY(!QApplication::activeModalWidget());
         QVERIFY(window.isVisible());
+    }
+
+    // The program's notices stand on one line, where QMessageBox would wrap them at 500
+    // pixels; a text wider than the screen wraps into lines of even length.
+    void messageBoxKeepsALineWholeWhereTheScreenAllows_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("Update") << QStringLiteral(
+            "Das automatisierte Update steht noch nicht zur Verf\u00fcgung. Besuchen Sie "
+            "https://zugwaage.example.org, um die aktuelleste Version zu beziehen!");
+        QTest::newRow("conversion failure") << QStringLiteral(
+            "Fehler! Der Wirkungsgrad muss mit einer Zahl zwischen 1 und 6 angegeben sein!");
+        QTest::newRow("wider than the screen") << QString(QStringLiteral("Wort ").repeated(100) + u'!');
+    }
+    void messageBoxKeepsALineWholeWhereTheScreenAllows()
+    {
+        QFETCH(QString, text);
+        TfrmZugwaage window;
+        window.showCentred();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QRect textArea, boxArea;
+        int lineHeight = 0;
+        QString lastLine;
+        ModalCloser closer(Closing::Enter, [&](QDialog *box) {
+            const QLabel *label = box->findChild<QLabel *>();
+            textArea = label->geometry();
+            boxArea = box->frameGeometry();
+            lineHeight = label->fontMetrics().lineSpacing();
+        });
+
+        window.showMessage(text);
+
+        QVERIFY(closer.found());
+        const int shownLines = (textArea.height() + lineHeight / 2) / lineHeight;
+        const QRect screen = window.screen()->availableGeometry();
+        QVERIFY2(boxArea.width() <= screen.width(), qPrintable(QString::number(boxArea.width())));
+        const int natural = QFontMetrics(window.font()).horizontalAdvance(text);
+        if (natural < screen.width() * 8 / 10) {
+            QCOMPARE(shownLines, 1);
+        } else {
+            // Even lines: the text's width spread over them leaves the last one well filled.
+            QVERIFY(shownLines > 1);
+            QVERIFY2(natural / shownLines > textArea.width() * 2 / 3,
+                     qPrintable(QStringLiteral("%1 lines of %2 for %3").arg(shownLines).arg(textArea.width()).arg(natural)));
+        }
     }
 
     void failureDialogEndsTheProgramUnlessTheAnswerIsOk_data()
@@ -164,12 +220,15 @@ private slots:
         QMessageBox::Icon icon = QMessageBox::NoIcon;
         QStringList buttons;
         QString defaultButton;
-        ModalCloser closer(closing, [&](QMessageBox *box) {
+        ModalCloser closer(closing, [&](QDialog *dialog) {
+            auto *box = qobject_cast<QMessageBox *>(dialog);
+            if (!box)
+                return;
             title = box->windowTitle();
             text = box->text();
             icon = box->icon();
             buttons = buttonTexts(box);
-            defaultButton = box->defaultButton() ? box->defaultButton()->text() : QString();
+            defaultButton = defaultButtonText(box);
         });
 
         guarded([] { throw Failure("Grid file doesn't exist"); });

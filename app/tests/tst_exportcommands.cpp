@@ -84,7 +84,7 @@ private slots:
 
         const QMimeData *data = QGuiApplication::clipboard()->mimeData();
         QVERIFY(data);
-        QCOMPARE(data->formats(), QStringList{QStringLiteral("image/bmp")});
+        QCOMPARE(data->formats(), (QStringList{QStringLiteral("image/bmp"), QStringLiteral("image/png")}));
         const test::DecodedBmp decoded = test::readBmp(data->data(QStringLiteral("image/bmp")));
         QVERIFY2(decoded.error.isEmpty(), qPrintable(decoded.error));
         QCOMPARE(decoded.width, box.width());

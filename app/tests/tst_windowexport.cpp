@@ -69,17 +69,23 @@ QByteArray readAll(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// The image on the clipboard, which must hold exactly one item: a BMP under "image/bmp".
+// The image on the clipboard, which must hold exactly one item: a BMP under "image/bmp"
+// and the same pixels as PNG under "image/png".
 test::DecodedBmp clipboardImage()
 {
     const QMimeData *data = QGuiApplication::clipboard()->mimeData();
-    if (!data || data->formats() != QStringList{QStringLiteral("image/bmp")} || data->hasText()) {
+    const QStringList formats{QStringLiteral("image/bmp"), QStringLiteral("image/png")};
+    if (!data || data->formats() != formats || data->hasText()) {
         test::DecodedBmp wrong;
         wrong.error = QStringLiteral("clipboard holds %1")
                           .arg(data ? data->formats().join(QStringLiteral(", ")) : QStringLiteral("nothing"));
         return wrong;
     }
-    return test::readBmp(data->data(QStringLiteral("image/bmp")));
+    test::DecodedBmp decoded = test::readBmp(data->data(QStringLiteral("image/bmp")));
+    const QImage png = QImage::fromData(data->data(QStringLiteral("image/png")), "PNG");
+    if (decoded.error.isEmpty() && png.convertToFormat(QImage::Format_RGB32) != decoded.image)
+        decoded.error = QStringLiteral("the PNG's pixels differ from the BMP's");
+    return decoded;
 }
 
 // Eats Esc on its way from the grid to the window's menu, so that the cell editor can be

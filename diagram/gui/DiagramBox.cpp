@@ -50,7 +50,10 @@ void DiagramBox::paintEvent(QPaintEvent *event)
         pbxDiagrammPaint();
         QPainter painter(this);
         const QRect area = event->rect();
-        painter.drawImage(area, m_image, area);
+        const QImage &shown = screenImage();
+        const qreal ratio = shown.devicePixelRatio();
+        painter.drawImage(area, shown,
+                          QRectF(QPointF(area.topLeft()) * ratio, QSizeF(area.size()) * ratio));
     });
 }
 
@@ -63,17 +66,35 @@ void DiagramBox::pbxDiagrammPaint()
 
     // Pixels that no step touches show the page beneath.
     const QWidget *page = parentWidget() ? parentWidget() : this;
-    QPainter painter(&m_image);
-    painter.fillRect(m_image.rect(), page->palette().brush(page->backgroundRole()));
-
+    const QBrush background = page->palette().brush(page->backgroundRole());
     const DiagramPainter diagramPainter(font(), logicalDpiY(), m_textColour);
+    const auto render = [&](QImage &image) {
+        QPainter painter(&image);
+        painter.fillRect(QRect(QPoint(0, 0), size()), background);
+        diagramPainter.paint(painter, m_layout.steps());
+    };
+
     PaintBand band;
     band.top = 0;
     band.bottom = m_image.height();
     band.textHeight = diagramPainter.textHeight(TextStyle{});
     m_layout.build(m_table, m_summary.scan(), m_placement, band);
-    diagramPainter.paint(painter, m_layout.steps());
-    painter.end();
+    render(m_image);
+
+    // A finer screen gets the same steps drawn at its resolution; the export keeps reading
+    // the drawing of one pixel per logical pixel.
+    const qreal ratio = devicePixelRatio();
+    if (ratio == 1) {
+        m_screenImage = QImage();
+    } else {
+        const QSize pixels = (QSizeF(size()) * ratio).toSize();
+        if (m_screenImage.size() != pixels || m_screenImage.devicePixelRatio() != ratio) {
+            m_screenImage = QImage(pixels, QImage::Format_RGB32);
+            m_screenImage.setDevicePixelRatio(ratio);
+        }
+        if (!m_screenImage.isNull())
+            render(m_screenImage);
+    }
 
     Messages messages;
     for (const DrawStep &step : m_layout.steps()) {

@@ -47,9 +47,13 @@ public:
     // Takes effect at the next paint; the caller asks for it.
     void setTextColour(const QColor &colour);
 
-    // The pixels that the last paint showed, as large as the box was then; null before the
-    // first paint.
+    // The pixels that the last paint showed, as large as the box was then, one pixel per
+    // logical pixel whatever the screen's device pixel ratio; null before the first paint.
     const QImage &shownImage() const { return m_image; }
+    // What the last paint put on the screen: shownImage() on a screen of device pixel ratio
+    // 1; on a finer screen the same drawing made at the screen's resolution (its lines on
+    // whole device pixels, its texts finer), of that ratio.
+    const QImage &screenImage() const { return m_screenImage.isNull() ? m_image : m_screenImage; }
 
 signals:
     // A message for the message box; the receiver returns once it has been closed.
@@ -79,6 +83,7 @@ private:
     DiagramPlacement m_placement;
     QColor m_textColour = Qt::black;
     QImage m_image;
+    QImage m_screenImage; // null on a screen of ratio 1
     TableSummary m_summary;
     DiagramLayout m_layout;
 

@@ -4,6 +4,7 @@
 #include "DiagramBox.h"
 #include "Failure.h"
 
+#include <QBuffer>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
@@ -123,6 +124,18 @@ void saveBitmap(const QString &path, const ExportBitmap &bitmap)
     saveBmpFile(path, bitmap.rows());
 }
 
+QByteArray pngBytes(const ExportBitmap &bitmap)
+{
+    QByteArray bytes;
+    if (bitmap.pixels.isNull())
+        return bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!bitmap.pixels.save(&buffer, "PNG"))
+        throw Failure("Out of memory");
+    return bytes;
+}
+
 void copyToClipboard(const ExportBitmap &bitmap)
 {
     if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
@@ -131,7 +144,10 @@ void copyToClipboard(const ExportBitmap &bitmap)
     if (!clipboard)
         return;
     auto data = std::make_unique<QMimeData>();
-    data->setData(QLatin1String(ClipboardImageType), bmpBytes(bitmap));
+    data->setData(QLatin1String(ClipboardBmpType), bmpBytes(bitmap));
+    const QByteArray png = pngBytes(bitmap);
+    if (!png.isEmpty())
+        data->setData(QLatin1String(ClipboardPngType), png);
     // One call empties the clipboard and puts the image on it; the clipboard owns the data.
     clipboard->setMimeData(data.release(), QClipboard::Clipboard);
 }

@@ -47,13 +47,20 @@ QByteArray bmpBytes(const ExportBitmap &bitmap);
 // failures of saveBmpFile().
 void saveBitmap(const QString &path, const ExportBitmap &bitmap);
 
-// The one clipboard format of the exported image.
-inline constexpr char ClipboardImageType[] = "image/bmp";
+// The bitmap as a PNG file in memory, with the same pixels; empty for a bitmap without
+// pixels (width or height 0), which PNG cannot hold.
+QByteArray pngBytes(const ExportBitmap &bitmap);
 
-// Replaces the clipboard's content with the bitmap alone: its BMP bytes under
-// "image/bmp", nothing else (no text). The bytes are built before the clipboard is
-// touched, so a failure while building them leaves the clipboard as it was. Without a
-// clipboard to take (no GUI application) it returns silently and changes nothing.
+// The clipboard formats of the exported image: BMP, and PNG for the programs that paste
+// only that (browsers, many chat and office programs).
+inline constexpr char ClipboardBmpType[] = "image/bmp";
+inline constexpr char ClipboardPngType[] = "image/png";
+
+// Replaces the clipboard's content with the bitmap alone: its BMP bytes under "image/bmp"
+// and the same pixels as PNG under "image/png" (BMP alone for a bitmap without pixels),
+// nothing else (no text). The bytes are built before the clipboard is touched, so a
+// failure while building them leaves the clipboard as it was. Without a clipboard to take
+// (no GUI application) it returns silently and changes nothing.
 void copyToClipboard(const ExportBitmap &bitmap);
 
 } // namespace zw

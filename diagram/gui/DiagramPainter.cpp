@@ -213,6 +213,9 @@ QFont DiagramPainter::font(const TextStyle &style) const
     f.setBold(style.bold);
     f.setUnderline(style.underline);
     f.setStyleStrategy(QFont::StyleStrategy(f.styleStrategy() | QFont::NoAntialias));
+    // Light hinting, the desktop's usual choice, set for good: with a scaled screen Qt would
+    // drop hinting, and the exported drawing would change with the screen's scale.
+    f.setHintingPreference(QFont::PreferVerticalHinting);
     return f;
 }
 
@@ -257,8 +260,14 @@ void DiagramPainter::text(QPainter &painter, const QRect &bounds, QPoint at, std
 
 void DiagramPainter::paint(QPainter &painter, const std::vector<DrawStep> &steps) const
 {
-    QRect bounds = painter.device() ? QRect(0, 0, painter.device()->width(), painter.device()->height())
-                                    : QRect();
+    // The device's size in logical pixels: an image of device pixel ratio r has r times as
+    // many pixels.
+    const QPaintDevice *device = painter.device();
+    QRect bounds;
+    if (device) {
+        const qreal ratio = device->devicePixelRatio();
+        bounds = QRect(0, 0, int(std::ceil(device->width() / ratio)), int(std::ceil(device->height() / ratio)));
+    }
     if (painter.hasClipping())
         bounds &= painter.clipBoundingRect().toAlignedRect();
     if (bounds.isEmpty())

@@ -20,8 +20,11 @@ namespace zw {
 //  - line: 1 pixel black, the start pixel drawn and the end pixel not;
 //  - text: a white cell as wide as the text's advance and as high as the font's full line
 //    height, then the glyphs in the text colour, without antialiasing.
-// Nothing is antialiased. The painter is expected to draw in device pixels (no transform);
-// it clips to the device and to the painter's clip.
+// Nothing is antialiased. The painter paints on an image, in the image's logical pixels (no
+// transform of its own); it clips to the image and to the painter's clip. On an image of
+// device pixel ratio 1 every rule above holds for the image's pixels. On an image of a
+// whole-number ratio r every logical pixel of these rules covers r × r device pixels, and
+// texts are drawn at the device's resolution (the same text cells, finer glyphs).
 //
 // Lines and edges are rasterised here rather than by QPainter, whose aliased rules for
 // end pixels and polygon edges are not the ones above. A line's pixels: along its major

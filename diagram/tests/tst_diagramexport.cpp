@@ -143,13 +143,22 @@ private slots:
 
         const QMimeData *data = clipboard->mimeData();
         QVERIFY(data);
-        QCOMPARE(data->formats(), QStringList{QStringLiteral("image/bmp")});
+        // The same pixels as BMP and as PNG; a bitmap without pixels only as BMP.
+        const bool hasPixels = !rect.isEmpty();
+        const QStringList formats = hasPixels ? QStringList{QStringLiteral("image/bmp"), QStringLiteral("image/png")}
+                                              : QStringList{QStringLiteral("image/bmp")};
+        QCOMPARE(data->formats(), formats);
         QCOMPARE(data->data(QStringLiteral("image/bmp")), bmpBytes(bitmap));
         QVERIFY(!data->hasText());
         QCOMPARE(clipboard->text(), QString());
         const test::DecodedBmp decoded = test::readBmp(data->data(QStringLiteral("image/bmp")));
         QVERIFY2(decoded.error.isEmpty(), qPrintable(decoded.error));
         QCOMPARE(QSize(decoded.width, decoded.height), QSize(rect.width, rect.height));
+        if (hasPixels) {
+            const QImage png = QImage::fromData(data->data(QStringLiteral("image/png")), "PNG");
+            QVERIFY(!png.isNull());
+            QCOMPARE(png.convertToFormat(QImage::Format_RGB32), decoded.image);
+        }
     }
 };
 

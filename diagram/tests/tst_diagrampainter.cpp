@@ -423,6 +423,49 @@ private slots:
         QVERIFY(glyphPixels > 10);
     }
 
+    // On an image of device pixel ratio 2 the lines, outlines and arrow heads cover exactly
+    // the 2 x 2 blocks of their pixels at ratio 1, while the texts are drawn at the finer
+    // resolution: no mere enlargement of the drawing at ratio 1.
+    void shouldDrawAtTheDeviceResolutionOnAFinerImage()
+    {
+        const ListedRows table({"Kosten|contra|4", "Schnellere Abläufe|pro|5", "Schulung|Pro|1", "Umzug|contra|4"});
+        DiagramLayout layout;
+        layout.build(table, DiagramPlacement{});
+        const auto drawn = [&](qreal ratio, bool withTexts) {
+            std::vector<DrawStep> steps;
+            for (const DrawStep &s : layout.steps())
+                if (withTexts || s.kind != DrawStep::Kind::Text)
+                    steps.push_back(s);
+            QImage image(QSize(704, 430) * ratio, QImage::Format_RGB32);
+            image.setDevicePixelRatio(ratio);
+            image.fill(Background);
+            paint(image, steps);
+            image.setDevicePixelRatio(1); // compared pixel for pixel
+            return image;
+        };
+        const auto enlarged = [](const QImage &image) {
+            return image.scaled(image.size() * 2, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+        };
+        const auto fineBlocks = [](const QImage &image) {
+            int blocks = 0;
+            for (int y = 0; y + 1 < image.height(); y += 2)
+                for (int x = 0; x + 1 < image.width(); x += 2) {
+                    const QRgb p = image.pixel(x, y);
+                    blocks += image.pixel(x + 1, y) != p || image.pixel(x, y + 1) != p || image.pixel(x + 1, y + 1) != p;
+                }
+            return blocks;
+        };
+
+        const QImage lines = drawn(2, false);
+        QCOMPARE(lines.size(), QSize(1408, 860));
+        QCOMPARE(lines, enlarged(drawn(1, false)));
+        QCOMPARE(fineBlocks(lines), 0);
+
+        const QImage whole = drawn(2, true);
+        QVERIFY(whole != enlarged(drawn(1, true)));
+        QVERIFY2(fineBlocks(whole) > 100, qPrintable(QString::number(fineBlocks(whole))));
+    }
+
     void shouldClipStepsFarOutsideTheImage()
     {
         const int far = 1 << 28;

@@ -13,8 +13,7 @@
 #include <QPainter>
 #include <QScopeGuard>
 #include <QScrollBar>
-#include <QStyle>
-#include <QStyleOptionFocusRect>
+#include <QPen>
 
 #include <algorithm>
 #include <cstdlib>
@@ -60,9 +59,10 @@ FactorGrid::FactorGrid(FactorTable &table, QWidget *parent)
     : QAbstractScrollArea(parent), m_table(table), m_rows(table, 0), m_navigator(table, m_rows)
 {
     setObjectName(QStringLiteral("sgdDaten"));
-    // A sunken border 2 pixels wide on every side.
-    setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    setLineWidth(2);
+    // A sunken border 2 pixels wide, the same on every side: a sunken panel's light right and
+    // bottom edges would vanish against a light window.
+    setFrameStyle(QFrame::Box | QFrame::Sunken);
+    setLineWidth(1);
     setFocusPolicy(Qt::StrongFocus);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -808,11 +808,13 @@ void FactorGrid::drawCell(QPainter &painter, int col, int row, const QRect &rect
         painter.restore();
     }
     if (isCurrent) {
-        QStyleOptionFocusRect option;
-        option.initFrom(this);
-        option.rect = inner;
-        option.backgroundColor = background;
-        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, this);
+        // A dotted rectangle in the text's colour: the style's own focus rectangle may take
+        // the highlight's colour and vanish on it.
+        painter.save();
+        painter.setPen(QPen(foreground, 1, Qt::DotLine));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(inner.adjusted(1, 1, -2, -2));
+        painter.restore();
     }
 }
 

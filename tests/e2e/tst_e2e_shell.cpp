@@ -1,6 +1,7 @@
 // The real program under Xvfb, driven by real key presses and clicks: its window, the page
 // switch, the ways to end it, and its name in the message box.
 #include "E2eSession.h"
+#include "ProgramSteps.h"
 
 #include <QFile>
 #include <QTest>
@@ -11,30 +12,6 @@ namespace {
 
 const QString Program = QStringLiteral(ZW_PROGRAM);
 const QString Caption = QStringLiteral("Derodazuviduvov");
-constexpr QSize ClientSize(731, 504);
-
-// The horizontal centres of the menu bar's titles, found from the dark pixels of their
-// text in the bar's band, left to right.
-QList<int> menuTitleCentres(const QImage &window, int barHeight)
-{
-    QList<int> centres;
-    int start = -1;
-    int gap = 0;
-    for (int x = 0; x <= window.width(); ++x) {
-        bool ink = false;
-        for (int y = 2; x < window.width() && y < barHeight - 2 && !ink; ++y)
-            ink = qGray(window.pixel(x, y)) < 128;
-        if (ink) {
-            if (start < 0)
-                start = x;
-            gap = 0;
-        } else if (start >= 0 && ++gap > 5) { // wider than any gap inside a word
-            centres << (start + x - gap) / 2;
-            start = -1;
-        }
-    }
-    return centres;
-}
 
 } // namespace
 

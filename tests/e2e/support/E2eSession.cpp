@@ -82,6 +82,8 @@ QProcessEnvironment E2eSession::programEnvironment() const
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
     for (const char *name : {"WAYLAND_DISPLAY", "SESSION_MANAGER", "XAUTHORITY"})
         environment.remove(QLatin1String(name));
+    for (const QString &name : m_variables.keys())
+        environment.insert(name, m_variables.value(name));
     return environment;
 }
 

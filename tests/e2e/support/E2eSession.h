@@ -70,9 +70,12 @@ public:
     // by that name). False when it could not be started.
     bool start(const QString &program, const QString &asName = QString(), const QStringList &arguments = {});
     qint64 pid() const { return m_program.processId(); }
-    // The environment the program runs in (this display, the session's runtime folder), for
-    // other programs a test starts beside it.
+    // The environment the program runs in (this display, the session's runtime folder, the
+    // variables set below), for other programs a test starts beside it.
     QProcessEnvironment programEnvironment() const;
+    // Sets a variable of that environment for the programs started from now on
+    // ("HOME", "QT_SCALE_FACTOR").
+    void setProgramVariable(const QString &name, const QString &value) { m_variables.insert(name, value); }
 
     // Waits for a mapped top-level window with exactly this title that is no popup, gives it
     // the keyboard focus and returns it; 0 on time-out.
@@ -130,6 +133,7 @@ private:
     bool runTool(const QString &tool, const QStringList &arguments);
 
     QTemporaryDir m_dir;
+    QProcessEnvironment m_variables;
     XvfbServer m_server;
     std::unique_ptr<XConnection> m_x;
     QProcess m_program;

@@ -99,6 +99,24 @@ QString compareWithOwnDialog(E2eSession &session, const QString &showDialogProgr
     return difference;
 }
 
+bool chooseMenuItem(E2eSession &session, const MainWindow &main, int menu, int item)
+{
+    const QList<int> titles = menuTitleCentres(session.waitForStill(main.id), main.menuBarHeight);
+    if (menu >= titles.size())
+        return false;
+    const std::vector<WindowId> before = session.x().visibleTopLevels();
+    if (!session.click(main.id, QPoint(titles[menu], main.menuBarHeight / 2)))
+        return false;
+    const WindowId popup = session.waitForNewWindow(before);
+    if (!popup || session.waitForStill(popup, 200).isNull())
+        return false;
+    QStringList keys;
+    for (int i = 0; i <= item; ++i)
+        keys << QStringLiteral("Down");
+    keys << QStringLiteral("Return");
+    return session.key(keys.join(u' '));
+}
+
 bool offersText(const QStringList &targets)
 {
     for (const char *text :
@@ -106,6 +124,27 @@ bool offersText(const QStringList &targets)
         if (targets.contains(QLatin1String(text)))
             return true;
     return false;
+}
+
+QList<int> menuTitleCentres(const QImage &window, int barHeight)
+{
+    QList<int> centres;
+    int start = -1;
+    int gap = 0;
+    for (int x = 0; x <= window.width(); ++x) {
+        bool ink = false;
+        for (int y = 2; x < window.width() && y < barHeight - 2 && !ink; ++y)
+            ink = qGray(window.pixel(x, y)) < 128;
+        if (ink) {
+            if (start < 0)
+                start = x;
+            gap = 0;
+        } else if (start >= 0 && ++gap > 5) { // wider than any gap inside a word
+            centres << (start + x - gap) / 2;
+            start = -1;
+        }
+    }
+    return centres;
 }
 
 int blackRunDown(const QImage &image, QPoint from)

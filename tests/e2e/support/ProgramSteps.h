@@ -70,6 +70,14 @@ WindowId waitForDialog(E2eSession &session, const MainWindow &main, const QStrin
 QString compareWithOwnDialog(E2eSession &session, const QString &showDialogProgram, WindowId shown,
                              const QString &kind, const QString &title, const QString &text);
 
+// The horizontal centres of the menu bar's titles, found from the dark pixels of their
+// text in the bar's band of the window's pixels, left to right.
+QList<int> menuTitleCentres(const QImage &window, int barHeight);
+
+// Runs a menu item as a user does: clicks the title of the menu (0 for Datei, 1 for Bild …),
+// walks down to the item (0 for the first) and presses Enter. False when a step fails.
+bool chooseMenuItem(E2eSession &session, const MainWindow &main, int menu, int item);
+
 // Whether clipboard targets (XConnection::clipboardTargets) include any form of text.
 bool offersText(const QStringList &targets);
 

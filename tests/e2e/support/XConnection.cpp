@@ -135,6 +135,35 @@ qint64 XConnection::windowPid(WindowId window) const
     return *static_cast<const std::uint32_t *>(xcb_get_property_value(reply.get()));
 }
 
+std::vector<QImage> XConnection::windowIcons(WindowId window) const
+{
+    std::vector<QImage> icons;
+    if (!m_connection)
+        return icons;
+    auto reply = own(xcb_get_property_reply(
+        m_connection,
+        xcb_get_property(m_connection, 0, window, atom("_NET_WM_ICON"), XCB_ATOM_CARDINAL, 0, 0x1000000), nullptr));
+    if (!reply || reply->format != 32)
+        return icons;
+    const auto *values = static_cast<const std::uint32_t *>(xcb_get_property_value(reply.get()));
+    const std::size_t count = std::size_t(xcb_get_property_value_length(reply.get())) / 4;
+    // Each icon: its width, its height, then its pixels row by row as ARGB.
+    for (std::size_t at = 0; at + 2 <= count;) {
+        const std::uint32_t width = values[at];
+        const std::uint32_t height = values[at + 1];
+        at += 2;
+        if (width == 0 || height == 0 || width > 4096 || height > 4096 || count - at < std::size_t(width) * height)
+            break;
+        QImage icon(int(width), int(height), QImage::Format_ARGB32);
+        for (int y = 0; y < int(height); ++y)
+            for (int x = 0; x < int(width); ++x)
+                icon.setPixel(x, y, values[at + std::size_t(y) * width + std::size_t(x)]);
+        at += std::size_t(width) * height;
+        icons.push_back(icon);
+    }
+    return icons;
+}
+
 WindowId XConnection::focusedWindow() const
 {
     if (!m_connection)

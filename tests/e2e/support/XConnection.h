@@ -47,6 +47,9 @@ public:
     QRect geometry(WindowId window) const;
     // The process that owns the window (_NET_WM_PID), or -1.
     qint64 windowPid(WindowId window) const;
+    // The icons the window offers the window manager (_NET_WM_ICON), one image per size;
+    // empty when it offers none.
+    std::vector<QImage> windowIcons(WindowId window) const;
     // The window with the keyboard focus (0 for none, 1 for "whatever is under the pointer").
     WindowId focusedWindow() const;
 
