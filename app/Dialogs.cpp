@@ -7,10 +7,12 @@
 #include <QFileInfo>
 #include <QMimeDatabase>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -142,6 +144,12 @@ std::optional<QString> QtDialogs::askFileName(QWidget *owner, const FileDialogRe
     if (screen)
         size = size.boundedTo(screen->availableGeometry().size() * 9 / 10);
     dialog.resize(size);
+    // The detail view's columns fit their contents and the name takes the rest, so that
+    // sizes, types and dates never show cut off.
+    if (auto *details = dialog.findChild<QTreeView *>()) {
+        details->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+        details->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    }
     if (!request.fileName.isEmpty())
         dialog.selectFile(request.fileName);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())

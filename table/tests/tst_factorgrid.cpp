@@ -569,6 +569,33 @@ private slots:
         QCOMPARE(table->cellText(1, 3), QStringLiteral("x"));
     }
 
+    // With the editor closed the current cell shows the highlight with a focus rectangle in
+    // another colour, so it stands out as the focus; and the frame is alike on every side.
+    void shouldDrawAVisibleFocusRectangleAndAnEvenFrame()
+    {
+        press(QStringLiteral("abc Esc"));
+        QVERIFY(!grid->isEditorOpen());
+        const QImage shown = grid->viewport()->grab().toImage();
+        const QRect cell = grid->cellRect(1, 1);
+        const QRgb highlight = grid->palette().color(QPalette::Highlight).rgb();
+        const QRgb text = grid->palette().color(QPalette::HighlightedText).rgb();
+        QCOMPARE(shown.pixel(cell.center().x(), cell.top() + 3), highlight);
+        int rectanglePixels = 0;
+        for (int x = cell.left(); x < cell.right(); ++x)
+            rectanglePixels += shown.pixel(x, cell.top() + 1) == text && shown.pixel(x, cell.bottom() - 2) == text;
+        QVERIFY2(rectanglePixels > cell.width() / 4, qPrintable(QString::number(rectanglePixels)));
+
+        const QImage whole = grid->grab().toImage();
+        const int middleX = whole.width() / 2;
+        const int middleY = whole.height() / 2;
+        for (int i = 0; i < 2; ++i) {
+            // The i-th ring of the frame: the same colour at the left and right, top and bottom.
+            QCOMPARE(whole.pixel(i, middleY), whole.pixel(whole.width() - 2 + i, middleY));
+            QCOMPARE(whole.pixel(middleX, i), whole.pixel(middleX, whole.height() - 2 + i));
+        }
+        QVERIFY(whole.pixel(0, middleY) != whole.pixel(2, middleY) || whole.pixel(1, middleY) != whole.pixel(2, middleY));
+    }
+
     void shouldDrawAHeaderCellPressedWhileHeld()
     {
         const QPoint at = inCell(2, 0) + QPoint(80, 0); // right of the caption text

@@ -1,22 +1,32 @@
 // Captures the program's main window as it shows on an Xvfb of its own, for the README.
 //
-// Usage: zw_capture_window <output.png> [step ...]
+// Usage: zw_capture_window [--scale <factor>] <output.png> [step ...]
 // Each step is run first, in order: "text:<text>" types the text, anything else is pressed
-// as xdotool key names ("Tab", "F5").
+// as xdotool key names ("Tab", "F5"). With --scale the program runs with that
+// QT_SCALE_FACTOR, as on a screen of that many device pixels per logical pixel.
 #include "E2eSession.h"
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 int main(int argc, char *argv[])
 {
     QCoreApplication application(argc, argv);
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: %s <output.png> [text:<text> | keys] ...\n", argv[0]);
+    int first = 1;
+    QString scale = QStringLiteral("1");
+    if (argc > 2 && std::strcmp(argv[1], "--scale") == 0) {
+        scale = QString::fromLocal8Bit(argv[2]);
+        first = 3;
+    }
+    if (argc <= first) {
+        std::fprintf(stderr, "usage: %s [--scale <factor>] <output.png> [text:<text> | keys] ...\n", argv[0]);
         return 2;
     }
-    zw::e2e::E2eSession session;
+    zw::e2e::E2eSession session(QSize(1280, 1024) * std::max(1.0, scale.toDouble()));
+    session.setProgramVariable(QStringLiteral("QT_SCALE_FACTOR"), scale);
     if (!session.ready() || !session.start(QStringLiteral(ZW_PROGRAM))) {
         std::fprintf(stderr, "%s\n", qPrintable(session.error()));
         return 1;
@@ -26,7 +36,7 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "the main window did not show\n%s", session.output().constData());
         return 1;
     }
-    for (int i = 2; i < argc; ++i) {
+    for (int i = first + 1; i < argc; ++i) {
         const QString step = QString::fromLocal8Bit(argv[i]);
         const bool done = step.startsWith(QLatin1String("text:")) ? session.type(step.mid(5))
                           : step.isEmpty()                        ? true
@@ -37,8 +47,8 @@ int main(int argc, char *argv[])
         }
     }
     const QImage image = session.waitForStill(window);
-    if (image.isNull() || !image.save(QString::fromLocal8Bit(argv[1]))) {
-        std::fprintf(stderr, "cannot capture the window into %s\n", argv[1]);
+    if (image.isNull() || !image.save(QString::fromLocal8Bit(argv[first]))) {
+        std::fprintf(stderr, "cannot capture the window into %s\n", argv[first]);
         return 1;
     }
     session.key(QStringLiteral("Escape"));
