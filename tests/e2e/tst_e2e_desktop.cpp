@@ -285,7 +285,9 @@ private slots:
         QVERIFY(typeWorkedExample(session));
 
         // A path under /proc, typed key by key: the dialog lists /proc as the path grows and
-        // must not read its files. Saving there fails, with the failure dialog.
+        // must not read its files (a read of /proc/kmsg never returns, and the program would
+        // hang at the latest when the dialog goes, waiting for the thread stuck in it). Saving
+        // there fails, with the failure dialog; the dialogs after it show the program alive.
         QVERIFY(session.key(QStringLiteral("ctrl+s")));
         QVERIFY(answerFileDialog(session, main, QStringLiteral("Save file as"), QStringLiteral("/proc/x.xml")));
         const WindowId failure = waitForDialog(session, main, ApplicationTitle);
