@@ -1,6 +1,7 @@
 // Qt's real modal dialogs behind the seam, closed the way a user closes them: the test finds
 // the active modal widget from a timer and presses a key or clicks a button on it.
 #include "ApplicationTitle.h"
+#include "Dialogs.h"
 #include "CatchPoint.h"
 #include "Failure.h"
 #include "FailureHandling.h"
@@ -8,6 +9,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QColorDialog>
 #include <QLabel>
 #include <QScreen>
 #include <QMessageBox>
@@ -195,6 +197,32 @@ private slots:
             QVERIFY2(natural / shownLines > textArea.width() * 2 / 3,
                      qPrintable(QStringLiteral("%1 lines of %2 for %3").arg(shownLines).arg(textArea.width()).arg(natural)));
         }
+    }
+
+    // Qt's chooser shows its custom colours in two rows of eight, numbered down each column;
+    // the program's list reads along the rows: black, maroon, green … on top, silver, red …
+    // below. A confirmed choice hands the list back in the program's order.
+    void colourChooserShowsTheCustomColoursInReadingOrder()
+    {
+        CustomColours colours;
+        for (int i = 0; i < int(colours.size()); ++i)
+            colours[size_t(i)] = QColor(i, 100, 200);
+        int found = 0;
+        ModalCloser closer(Closing::Enter, [&](QDialog *dialog) {
+            found += qobject_cast<QColorDialog *>(dialog) != nullptr;
+        });
+        const CustomColours given = colours;
+        QtDialogs dialogs;
+        const std::optional<QColor> chosen = dialogs.askColour(nullptr, Qt::red, colours);
+
+        QVERIFY(closer.found());
+        QCOMPARE(found, 1);
+        QCOMPARE(chosen, std::optional<QColor>(QColor(Qt::red)));
+        for (int column = 0; column < 8; ++column) {
+            QCOMPARE(QColorDialog::customColor(2 * column), given[size_t(column)]);         // top row
+            QCOMPARE(QColorDialog::customColor(2 * column + 1), given[size_t(8 + column)]); // bottom row
+        }
+        QCOMPARE(colours, given);
     }
 
     void failureDialogEndsTheProgramUnlessTheAnswerIsOk_data()
