@@ -8,7 +8,9 @@
 #include <QMimeDatabase>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
@@ -146,9 +148,22 @@ std::optional<QString> QtDialogs::askFileName(QWidget *owner, const FileDialogRe
     dialog.resize(size);
     // The detail view's columns fit their contents and the name takes the rest, so that
     // sizes, types and dates never show cut off.
-    if (auto *details = dialog.findChild<QTreeView *>()) {
+    auto *details = dialog.findChild<QTreeView *>();
+    if (details) {
         details->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
         details->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    }
+    // A full path typed into the name field passes through the name of the dialog's own
+    // folder on its way, and Qt's dialog then selects that folder in its view and keeps it
+    // selected beside the file; it takes the folder for the chosen file and disables its
+    // Open button. After every change of the text the folder leaves the selection again.
+    if (auto *nameField = dialog.findChild<QLineEdit *>(); nameField && details) {
+        QObject::connect(nameField, &QLineEdit::textChanged, &dialog, [details] {
+            QItemSelectionModel *selection = details->selectionModel();
+            const QModelIndex folder = details->rootIndex();
+            if (selection && folder.isValid() && selection->isRowSelected(folder.row(), folder.parent()))
+                selection->select(folder, QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
+        });
     }
     if (!request.fileName.isEmpty())
         dialog.selectFile(request.fileName);

@@ -10,10 +10,15 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QColorDialog>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QScreen>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -223,6 +228,69 @@ private slots:
             QCOMPARE(QColorDialog::customColor(2 * column + 1), given[size_t(8 + column)]); // bottom row
         }
         QCOMPARE(colours, given);
+    }
+
+    // After a load the open dialog stands in the file's folder; the full path of another file
+    // of that folder, typed key by key, is taken as typed (Qt's dialog would select its own
+    // folder on the way and disable Open).
+    void fileDialogTakesATypedFullPathInItsOwnFolder()
+    {
+        // Whether Qt keeps its folder selected depends on the names on the path; it does here.
+        QTemporaryDir temporary;
+        QVERIFY(temporary.isValid());
+        const QDir dir(temporary.filePath(QStringLiteral("a/b/c/d")));
+        QVERIFY(QDir().mkpath(dir.path()));
+        for (const char *name : {"Analyse.xml", "b.xml"}) {
+            QFile file(dir.filePath(QLatin1String(name)));
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write("<CONFIG/>") > 0);
+        }
+        const QString typed = dir.filePath(QStringLiteral("b.xml"));
+        bool openEnabled = false;
+        QTimer poll;
+        QElapsedTimer started;
+        started.start();
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            if (!dialog || !dialog->isVisible()) {
+                if (started.elapsed() > 10000 && dialog)
+                    dialog->reject();
+                return;
+            }
+            poll.stop();
+            auto *field = dialog->findChild<QLineEdit *>();
+            if (!field) {
+                dialog->reject();
+                return;
+            }
+            // Keys reach only the active window, and the dialog's rules rely on that.
+            dialog->activateWindow();
+            if (!QTest::qWaitForWindowActive(dialog)) {
+                dialog->reject();
+                return;
+            }
+            field->setFocus();
+            field->selectAll();
+            QTest::keyClicks(field, typed);
+            QTest::qWait(300); // the dialog learns of the folder's files meanwhile
+            for (QPushButton *button : dialog->findChildren<QPushButton *>())
+                if (button->isDefault())
+                    openEnabled = button->isEnabled();
+            QTest::keyClick(field, Qt::Key_Return);
+            if (dialog->isVisible())
+                dialog->reject();
+        });
+        poll.start(10);
+
+        FileDialogRequest request;
+        request.objectName = QStringLiteral("odgOpenFile");
+        request.title = QStringLiteral("Open existing file");
+        request.nameFilter = QStringLiteral("Derodazuviduvov (*.xml)");
+        request.fileName = dir.filePath(QStringLiteral("Analyse.xml"));
+        QtDialogs dialogs;
+        const std::optional<QString> chosen = dialogs.askFileName(nullptr, request);
+
+        QVERIFY(openEnabled);
+        QCOMPARE(chosen.value_or(QStringLiteral("nothing")), typed);
     }
 
     void failureDialogEndsTheProgramUnlessTheAnswerIsOk_data()

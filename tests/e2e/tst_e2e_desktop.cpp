@@ -298,11 +298,16 @@ private slots:
 
         // After a load, the full path of another file of the same folder, typed into "Open
         // existing file", opens that file: an empty one, which fails to load.
-        const QString saved = QDir(session.workDir()).filePath(QStringLiteral("Analyse.xml"));
+        // Qt's dialog selects its own folder while the typed path passes through it; whether it
+        // keeps it selected (and disables Open) depends on the names along the path, and along
+        // this one it does.
+        const QDir folder(QDir(session.workDir()).filePath(QStringLiteral("a/b/c/d")));
+        QVERIFY(QDir().mkpath(folder.path()));
+        const QString saved = folder.filePath(QStringLiteral("Analyse.xml"));
         QVERIFY(session.key(QStringLiteral("ctrl+s")));
         QVERIFY(answerFileDialog(session, main, QStringLiteral("Save file as"), saved));
         QTRY_VERIFY(QFile::exists(saved));
-        const QString empty = writeFile(session, QStringLiteral("Andere.xml"), QByteArray());
+        const QString empty = writeFile(session, QStringLiteral("a/b/c/d/b.xml"), QByteArray());
         QVERIFY(!empty.isEmpty());
         QVERIFY(session.key(QStringLiteral("ctrl+o")));
         QVERIFY(answerFileDialog(session, main, QStringLiteral("Open existing file"), saved));
