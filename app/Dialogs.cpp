@@ -154,9 +154,9 @@ std::optional<QString> QtDialogs::askFileName(QWidget *owner, const FileDialogRe
         details->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     }
     // A full path typed into the name field passes through the name of the dialog's own
-    // folder on its way, and Qt's dialog then selects that folder in its view and keeps it
-    // selected beside the file; it takes the folder for the chosen file and disables its
-    // Open button. After every change of the text the folder leaves the selection again.
+    // folder on its way; Qt's dialog then selects that folder in its view and, depending on
+    // the names along the path, keeps it selected beside the file, takes the folder for the
+    // chosen file and disables its Open button. After every change of the text the folder leaves the selection again.
     if (auto *nameField = dialog.findChild<QLineEdit *>(); nameField && details) {
         QObject::connect(nameField, &QLineEdit::textChanged, &dialog, [details] {
             QItemSelectionModel *selection = details->selectionModel();
