@@ -8,15 +8,15 @@ ZW_BUILD_PACKAGES=(
     libbenchmark-dev                   # benchmarks under bench/
     libxcb1-dev                        # the end-to-end harness under tests/e2e/
     fonts-dejavu-core                  # a minimal system has no font at all
+    dpkg-dev file                      # the Debian package's dependencies (dpkg-shlibdeps)
 )
 # Running every test: an X server without a display, real key presses, and the clang build
 # with AddressSanitizer, UndefinedBehaviorSanitizer and libFuzzer (llvm-14 symbolises its
 # reports).
-# Also: the clipboard from outside the program (xclip), the checks of the desktop entry and
-# the AppStream metadata, and the Debian package's dependencies from the program's shared
-# libraries (dpkg-shlibdeps, which needs file).
+# Also: the clipboard read from outside the program (xclip) and the checks of the desktop
+# entry and the AppStream metadata.
 ZW_TEST_PACKAGES=(xvfb xauth xdotool x11-utils clang libclang-rt-14-dev llvm-14
-                  xclip desktop-file-utils appstream dpkg-dev file)
+                  xclip desktop-file-utils appstream)
 # Making the icon's PNG sizes from its SVG (tools/icons).
 ZW_ICON_PACKAGES=(librsvg2-bin)
 ZW_ICON_SIZES=(16 22 24 32 48 64 128 256)
