@@ -7,6 +7,7 @@
 
 #include <QIcon>
 
+#include <csignal>
 #include <exception>
 
 namespace zw {
@@ -34,6 +35,10 @@ bool ZugwaageApplication::notify(QObject *receiver, QEvent *event)
 
 int runApplication(int argc, char *argv[])
 {
+    // Under a file size limit (ulimit -f) a write beyond it would end the process with
+    // SIGXFSZ, taking the unsaved table along; ignored, the write fails with EFBIG and the
+    // save reports it like a full disk.
+    std::signal(SIGXFSZ, SIG_IGN);
     ZugwaageApplication application(argc, argv);
 
     FailureHandling failureHandling;
