@@ -303,6 +303,16 @@ std::optional<int> entryNumber(std::string_view name, int count)
     return number;
 }
 
+// Whether the 0-terminated name is expected, compared where a call would cost more than
+// the comparison.
+bool isName(const char *name, std::string_view expected)
+{
+    for (const char c : expected)
+        if (*name++ != c)
+            return false;
+    return *name == '\0';
+}
+
 // --- The reader --------------------------------------------------------------------------
 
 class AnalysisFileReader
@@ -393,8 +403,12 @@ private:
     {
         const std::string_view t = text();
         for (std::size_t i = 0; i < t.size();) {
+            if (t.size() - i >= 8 && isPlainAscii(t.data() + i)) {
+                i += 8;
+                continue;
+            }
             const auto byte = static_cast<unsigned char>(t[i]);
-            if (byte >= 0x0E && byte < 0x80) { // nearly every byte of a file
+            if (byte >= 0x0E && byte < 0x80) {
                 ++i;
                 continue;
             }
@@ -412,6 +426,18 @@ private:
             i += length;
         }
         m_referencesToCheck = t.find("&#") != NoOffset;
+    }
+
+    // Whether the eight bytes at p are all printable ASCII from 0x0E on, as nearly every
+    // byte of a file is: one test of eight bytes in a word, from the top bits of the bytes
+    // and of the bytes less 0x0E.
+    static bool isPlainAscii(const char *p)
+    {
+        constexpr std::uint64_t Ones = 0x0101010101010101;
+        constexpr std::uint64_t TopBits = 0x8080808080808080;
+        std::uint64_t word;
+        std::memcpy(&word, p, sizeof word);
+        return ((word | (word - 0x0E * Ones)) & TopBits) == 0;
     }
 
     void parse()
@@ -472,29 +498,54 @@ private:
         m_columns = columns;
         m_cells = m_root.child("grid").child("content").child("cells");
         m_cellCount = integerAttribute(m_cells, "cellcount").value_or(0);
-        pugi::xml_node node = m_root;
+        // A saved file fills its rows' cells, so the count names about as many rows as it
+        // has entries per row; whatever it claims, no more than a row per 64 bytes of text
+        // is reserved.
+        m_rows.reserve(std::size_t(std::clamp<long long>(m_cellCount / std::max(columns, 1) + 1, 0,
+                                                         static_cast<long long>(text().size() / 64))));
+        visit(m_root, false);
+        walkBelow(m_root);
+    }
+
+    // The nodes below top in document order; the children of "cells" go to walkEntries.
+    void walkBelow(pugi::xml_node top)
+    {
+        pugi::xml_node node = top.first_child();
         while (node) {
-            visit(node);
-            if (pugi::xml_node child = node.first_child()) {
+            visit(node, false);
+            if (node == m_cells) {
+                walkEntries();
+            } else if (const pugi::xml_node child = node.first_child()) {
                 node = child;
                 continue;
             }
-            while (node != m_root && !node.next_sibling())
+            while (node != top && !node.next_sibling())
                 node = node.parent();
-            if (node == m_root)
-                break;
+            if (node == top)
+                return;
             node = node.next_sibling();
         }
     }
 
-    void visit(pugi::xml_node node)
+    // The children of "cells", nearly every node of an analysis file, and what they hold
+    // (walkBelow meets no "cells" there, so this goes no deeper).
+    void walkEntries()
+    {
+        for (pugi::xml_node node = m_cells.first_child(); node; node = node.next_sibling()) {
+            visit(node, true);
+            if (node.first_child())
+                walkBelow(node);
+        }
+    }
+
+    void visit(pugi::xml_node node, bool inCells)
     {
         switch (node.type()) {
         case pugi::node_pcdata:
             checkReferences(node.value());
             break;
         case pugi::node_element:
-            visitElement(node);
+            visitElement(node, inCells);
             break;
         default:
             break;
@@ -503,13 +554,13 @@ private:
 
     // In the order of the attributes: the references in each value, and a name that
     // repeats an earlier one. An entry's cell is read on the way.
-    void visitElement(pugi::xml_node element)
+    void visitElement(pugi::xml_node element, bool inCells)
     {
-        const std::optional<int> number =
-            element.parent() == m_cells ? entryNumber(element.name(), m_cellCount) : std::nullopt;
+        const std::optional<int> number = inCells ? entryNumber(element.name(), m_cellCount) : std::nullopt;
         Entry entry{number.value_or(0)};
         m_names.clear();
-        m_manyNames.clear();
+        if (!m_manyNames.empty())
+            m_manyNames.clear();
         for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
             const char *name = a.name();
             const char *value = a.value();
@@ -531,7 +582,7 @@ private:
         constexpr std::size_t FewNames = 16;
         if (m_names.size() < FewNames) {
             for (const char *earlier : m_names)
-                if (std::strcmp(earlier, name) == 0)
+                if (earlier[0] == name[0] && std::strcmp(earlier, name) == 0)
                     return true;
             m_names.push_back(name);
             if (m_names.size() == FewNames)
@@ -553,13 +604,13 @@ private:
         }
     }
 
-    void readEntryAttribute(Entry &entry, std::string_view name, const char *value)
+    void readEntryAttribute(Entry &entry, const char *name, const char *value)
     {
-        if (name == "column")
-            entry.column = readInteger(decodedValue(value, m_scratch)).value_or(-1);
-        else if (name == "row")
-            entry.row = readInteger(decodedValue(value, m_scratch)).value_or(-1);
-        else if (name == "text")
+        if (isName(name, "column"))
+            entry.column = integerValue(value).value_or(-1);
+        else if (isName(name, "row"))
+            entry.row = integerValue(value).value_or(-1);
+        else if (isName(name, "text"))
             entry.text = std::uint32_t(offsetOf(value));
     }
 
@@ -573,8 +624,20 @@ private:
 
     std::optional<int> integerAttribute(pugi::xml_node node, const char *name)
     {
-        const auto value = attributeValue(node, name);
-        return value ? readInteger(*value) : std::nullopt;
+        const pugi::xml_attribute attribute = node.attribute(name);
+        return attribute ? integerValue(attribute.value()) : std::nullopt;
+    }
+
+    // The integer a raw attribute value stands for; one without references, as saved
+    // files hold them, is read where it is.
+    std::optional<int> integerValue(const char *raw)
+    {
+        const char *end = raw;
+        while (*end != '\0' && *end != '&')
+            ++end;
+        if (*end == '&')
+            return readInteger(decodedValue(raw, m_scratch));
+        return readInteger(std::string_view(raw, std::size_t(end - raw)));
     }
 
     std::optional<bool> flagAttribute(pugi::xml_node node, const char *name)
@@ -674,7 +737,7 @@ private:
         }
         const auto row = std::size_t(entry.row);
         if (row >= m_rows.size())
-            m_rows.resize(std::max(row + 1, 2 * m_rows.size()), {NotNamed, NotNamed, NotNamed, NotNamed});
+            m_rows.resize(row + 1, {NotNamed, NotNamed, NotNamed, NotNamed});
         std::uint32_t &cell = m_rows[row][std::size_t(entry.column)];
         if (cell == NotNamed)
             cell = entry.text;
@@ -708,7 +771,7 @@ private:
     int m_columns = 0;
     int m_lastNumber = 0;
     bool m_entriesUnordered = false;
-    // By row, up to at least the last row named: the offset of the "text" value each cell
+    // By row, up to the last row named: the offset of the "text" value each cell
     // takes, NoText for an entry without "text", NotNamed when no entry names the cell.
     std::vector<std::array<std::uint32_t, FactorTable::ColCount>> m_rows;
     int m_lastRow = -1;
