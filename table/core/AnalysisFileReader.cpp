@@ -805,13 +805,16 @@ std::string readAnalysisFileBytes(const QString &path, std::size_t limit)
     if (std::uint64_t(info.st_size) > limit)
         throw Failure(tooLarge(path));
 
-    // One byte more than the size claims shows a file that grew; it is read on, up to one
-    // byte over the limit.
-    std::string bytes(std::size_t(info.st_size) + 1, '\0');
+    // A file is read no further than one byte past the size it claims, so one that grows
+    // while it is read is refused at once. Only a file that claims no size at all (the
+    // kernel's files under /proc) is read on, up to one byte over the limit.
+    const auto claimed = std::size_t(info.st_size);
+    const std::size_t readable = claimed > 0 ? claimed : limit;
+    std::string bytes(claimed + 1, '\0');
     std::size_t got = 0;
     for (;;) {
         if (got == bytes.size()) {
-            if (got > limit)
+            if (got > readable)
                 throw Failure(tooLarge(path));
             bytes.resize(std::min(std::max(2 * bytes.size(), std::size_t(65536)), limit + 1));
         }

@@ -25,7 +25,7 @@ inline constexpr std::size_t MaxAnalysisFileSize = (std::size_t(1) << 31) - 1;
 // was. Failures: "Grid file doesn't exist", "Unable to open file "<path>"" (also for a
 // pipe or device, which may block or never end), "The file "<path>" is too large to load"
 // (said before reading when the file's size is over MaxAnalysisFileSize, and at once when
-// more than that can be read from it), "Not enough memory to read "<path>"",
+// more can be read from it than its size claimed), "Not enough memory to read "<path>"",
 // "In '<file URL>' (line L pos P): <reason>" for a file that is not well-formed or
 // declares an unsupported encoding, "EDOMHierarchyRequest in Document.InsertBefore"
 // when the root is not "CONFIG", "Not a valid grid file" when "grid/version" does not
@@ -42,9 +42,11 @@ void LoadAnalysisFile(FactorTable &table, const QString &path);
 // LoadAnalysisFile on a copy of bytes already read; path only names the file in messages.
 void loadAnalysisBytes(FactorTable &table, std::string_view bytes, const QString &path);
 
-// The bytes of the regular file at path, read to its end but never more than limit + 1
-// bytes whatever its size claims (a file that grows while it is read, a size that lies),
-// with the failures of LoadAnalysisFile for what is not a readable file or is over limit.
+// The bytes of the regular file at path, with the failures of LoadAnalysisFile for what is
+// not a readable file or is too large: one whose size is over limit is refused before a
+// byte is read, and no file is read more than one byte past the size it claims (a file
+// that grows while it is read is refused at once) or past limit (a file that claims no
+// size, as the kernel's files under /proc do, is read to its end up to there).
 std::string readAnalysisFileBytes(const QString &path, std::size_t limit = MaxAnalysisFileSize);
 
 } // namespace zw
