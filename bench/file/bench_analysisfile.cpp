@@ -1,11 +1,11 @@
 // The analysis file on a table of 100,000 factor rows (400,004 entries), each figure a
 // ratio against a floor measured in the same run:
 //   load: bytes to filled table / pugixml's bare load_buffer of the same bytes (budget <= 3)
-//     in processor time, best of several runs;
+//     in processor time, best of several runs taken in turns with the floor's;
 //   peak resident memory of a load above the table it leaves / file size     (budget <= 3.5)
 //     in a fresh process, median of several;
 //   save / one write of the same bytes followed by fdatasync                 (budget <= 2)
-//     on the wall clock, best of several runs.
+//     on the wall clock, best of several runs taken in turns with the floor's.
 
 #include "AnalysisFileReader.h"
 #include "AnalysisFileWriter.h"
@@ -29,6 +29,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <malloc.h>
@@ -55,16 +56,27 @@ double wallSeconds()
     return std::chrono::duration<double>(Clock::now().time_since_epoch()).count();
 }
 
-double best(double (*clock)(), const std::function<void()> &setUp, const std::function<void()> &body)
+struct Timed
 {
-    double best = 1e30;
+    std::function<void()> setUp;
+    std::function<void()> body;
+};
+
+// The best time of each of two actions, run in turns, so that on a shared machine both
+// meet the same load from other processes.
+std::pair<double, double> bestInTurns(double (*clock)(), const Timed &floor, const Timed &measured)
+{
+    double bestFloor = 1e30;
+    double bestMeasured = 1e30;
     for (int i = 0; i < Runs; ++i) {
-        setUp();
-        const double start = clock();
-        body();
-        best = std::min(best, clock() - start);
+        for (const auto &[timed, best] : {std::pair(&floor, &bestFloor), std::pair(&measured, &bestMeasured)}) {
+            timed->setUp();
+            const double start = clock();
+            timed->body();
+            *best = std::min(*best, clock() - start);
+        }
     }
-    return best;
+    return {bestFloor, bestMeasured};
 }
 
 void fill(zw::FactorTable &table)
@@ -181,14 +193,16 @@ int main(int argc, char **argv)
     std::printf("file: %d factor rows, %.1f MB, %d entries\n", FactorRows, size / 1e6, 4 * (FactorRows + 1));
 
     // Loading is pure processing and is timed in processor time.
-    const double parse = best(cpuSeconds, [] {}, [&] {
-        pugi::xml_document document;
-        if (!document.load_buffer(bytes.data(), bytes.size()))
-            std::abort();
-    });
     std::unique_ptr<zw::FactorTable> target;
-    const double load = best(cpuSeconds, [&] { target = std::make_unique<zw::FactorTable>(); },
-                             [&] { zw::LoadAnalysisFile(*target, path); });
+    const auto [parse, load] = bestInTurns(cpuSeconds,
+                                           {[] {},
+                                            [&] {
+                                                pugi::xml_document document;
+                                                if (!document.load_buffer(bytes.data(), bytes.size()))
+                                                    std::abort();
+                                            }},
+                                           {[&] { target = std::make_unique<zw::FactorTable>(); },
+                                            [&] { zw::LoadAnalysisFile(*target, path); }});
     if (target->rowCount() != table.rowCount() || target->cell(1, FactorRows) != table.cell(1, FactorRows))
         return 1;
     target.reset();
@@ -208,14 +222,17 @@ int main(int argc, char **argv)
         QFile::remove(savedPath);
         QFile::remove(plainPath);
     };
-    const double writeSynced = best(wallSeconds, removeFiles, [&] {
-        QFile file(plainPath);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)
-            || file.write(bytes.data(), qint64(bytes.size())) != qint64(bytes.size()))
-            std::abort();
-        ::fdatasync(file.handle());
-    });
-    const double save = best(wallSeconds, removeFiles, [&] { zw::SaveAnalysisFile(table, savedPath); });
+    const auto [writeSynced, save] = bestInTurns(wallSeconds,
+                                                 {removeFiles,
+                                                  [&] {
+                                                      QFile file(plainPath);
+                                                      if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)
+                                                          || file.write(bytes.data(), qint64(bytes.size()))
+                                                                 != qint64(bytes.size()))
+                                                          std::abort();
+                                                      ::fdatasync(file.handle());
+                                                  }},
+                                                 {removeFiles, [&] { zw::SaveAnalysisFile(table, savedPath); }});
     std::printf("save   %8.1f ms   one write with fdatasync %8.1f ms   ratio %.2f (budget <= 2)\n", save * 1e3,
                 writeSynced * 1e3, save / writeSynced);
     return 0;
