@@ -181,8 +181,10 @@ private slots:
                    .arg(QString(200, u'a'));
         QTest::newRow("load: sparse file of 3 GiB, address space limited")
             << "load" << "sparse" << QStringLiteral("The file %Q is too large to load");
+        QTest::newRow("load: no memory for the file's bytes")
+            << "load" << "no memory for the bytes" << QStringLiteral("Not enough memory to read %Q");
         QTest::newRow("load: no memory for the parse")
-            << "load" << "no memory" << QStringLiteral("Not enough memory to read %Q");
+            << "load" << "no memory for the parse" << QStringLiteral("Not enough memory to read %Q");
         for (const char *operation : {"save", "bmp"}) {
             const auto row = [&](const char *target, const QString &message) {
                 QTest::addRow("%s: %s", operation, target) << QString::fromLatin1(operation) << target << message;
@@ -227,10 +229,14 @@ private slots:
         // A limit on the address space shows a read or an allocation that should not be:
         // it fails at once instead of taking the machine's memory.
         rlim_t addressSpace = RLIM_INFINITY;
-        if (target == QLatin1String("sparse") || target == QLatin1String("no memory")) {
+        if (target == QLatin1String("sparse") || target.startsWith(QLatin1String("no memory"))) {
             if (AddressSanitizer)
                 QSKIP("AddressSanitizer reserves more address space than any limit leaves");
-            addressSpace = rlim_t(virtualBytes() + (target == QLatin1String("sparse") ? 512 : 16) * 1024 * 1024);
+            // The 10 MB file's bytes fit in 16 MB, its tree does not.
+            const long long room = target == QLatin1String("sparse")                    ? 512
+                                   : target == QLatin1String("no memory for the bytes") ? 4
+                                                                                        : 16;
+            addressSpace = rlim_t(virtualBytes() + room * 1024 * 1024);
         }
         // Less than either save writes, more than the earlier file.
         const rlim_t fileSize = target == QLatin1String("file size limit") ? 256 : RLIM_INFINITY;
@@ -356,7 +362,7 @@ private:
             QFile file(path);
             return file.open(QIODevice::WriteOnly) && file.resize(qint64(3) << 30) ? path : QString();
         }
-        if (target == QLatin1String("no memory"))
+        if (target.startsWith(QLatin1String("no memory")))
             return writeFile(path, analysisFile(70000)) ? path : QString(); // 10 MB, its tree needs 28 MB
         if (target == QLatin1String("fifo"))
             return mkfifo(name.constData(), 0600) == 0 ? path : QString();
