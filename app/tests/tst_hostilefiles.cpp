@@ -228,10 +228,11 @@ private slots:
 
         // A limit on the address space shows a read or an allocation that should not be:
         // it fails at once instead of taking the machine's memory.
+        // AddressSanitizer reserves more address space than any limit leaves.
         rlim_t addressSpace = RLIM_INFINITY;
-        if (target == QLatin1String("sparse") || target.startsWith(QLatin1String("no memory"))) {
-            if (AddressSanitizer)
-                QSKIP("AddressSanitizer reserves more address space than any limit leaves");
+        if (target.startsWith(QLatin1String("no memory")) && AddressSanitizer)
+            QSKIP("no address space limit under AddressSanitizer");
+        if ((target == QLatin1String("sparse") || target.startsWith(QLatin1String("no memory"))) && !AddressSanitizer) {
             // The 10 MB file's bytes fit in 16 MB, its tree does not.
             const long long room = target == QLatin1String("sparse")                    ? 512
                                    : target == QLatin1String("no memory for the bytes") ? 4
