@@ -9,6 +9,7 @@
 #include <QIcon>
 #include <QSettings>
 
+#include <csignal>
 #include <exception>
 
 // The icon's resource lives in the static library zw_app; without this call the linker
@@ -56,6 +57,10 @@ bool ZugwaageApplication::notify(QObject *receiver, QEvent *event)
 
 int runApplication(int argc, char *argv[])
 {
+    // Under a file size limit (ulimit -f) a write beyond it would end the process with
+    // SIGXFSZ, taking the unsaved table along; ignored, the write fails with EFBIG and the
+    // save reports it like a full disk.
+    std::signal(SIGXFSZ, SIG_IGN);
     ZugwaageApplication application(argc, argv);
 
     FailureHandling failureHandling;

@@ -1,6 +1,7 @@
 #include "unitZugwaage.h"
 
-#include "AnalysisFile.h"
+#include "AnalysisFileReader.h"
+#include "AnalysisFileWriter.h"
 #include "AnchoredHost.h"
 #include "ApplicationTitle.h"
 #include "CatchPoint.h"

@@ -2,7 +2,8 @@
 // or load; then saving the table and loading the saved bytes into an empty table must give
 // the same cells, and saving that table the same bytes.
 
-#include "AnalysisFile.h"
+#include "AnalysisFileReader.h"
+#include "AnalysisFileWriter.h"
 #include "FactorTable.h"
 #include "Failure.h"
 

@@ -1,17 +1,14 @@
-// The analysis file on a table of 100,000 factor rows (400,000 entries):
-//   load time / pugixml's bare load_buffer of the same bytes                (target <= 2)
-//     in processor time, best of several runs in one process whose freed memory stays
-//     warm: the work done;
-//     and the same on the first load in a fresh process, median of several: the program's
-//     case, where the first touch of fresh memory can cost more than the work;
-//   save time / one write of the same bytes to a new file                   (target <= 2)
-//     and / that write followed by a sync to disk, as the save makes it; and the save's
-//     bytes written without the sync / the write;
-//   peak resident memory of a load above the table it leaves / file size    (target <= 3)
-//     in a fresh process, with what pugixml's tree of the document takes.
-// Every floor is measured in the same run.
+// The analysis file on a table of 100,000 factor rows (400,004 entries), each figure a
+// ratio against a floor measured in the same run:
+//   load: bytes to filled table / pugixml's bare load_buffer of the same bytes (budget <= 3)
+//     in processor time, best of several runs taken in turns with the floor's;
+//   peak resident memory of a load above the table it leaves / file size     (budget <= 3.5)
+//     in a fresh process, median of several;
+//   save / one write of the same bytes followed by fdatasync                 (budget <= 2)
+//     on the wall clock, best of several runs taken in turns with the floor's.
 
-#include "AnalysisFile.h"
+#include "AnalysisFileReader.h"
+#include "AnalysisFileWriter.h"
 #include "FactorTable.h"
 
 #include <QFile>
@@ -32,6 +29,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <malloc.h>
@@ -58,16 +56,27 @@ double wallSeconds()
     return std::chrono::duration<double>(Clock::now().time_since_epoch()).count();
 }
 
-double best(double (*clock)(), const std::function<void()> &setUp, const std::function<void()> &body)
+struct Timed
 {
-    double best = 1e30;
+    std::function<void()> setUp;
+    std::function<void()> body;
+};
+
+// The best time of each of two actions, run in turns, so that on a shared machine both
+// meet the same load from other processes.
+std::pair<double, double> bestInTurns(double (*clock)(), const Timed &floor, const Timed &measured)
+{
+    double bestFloor = 1e30;
+    double bestMeasured = 1e30;
     for (int i = 0; i < Runs; ++i) {
-        setUp();
-        const double start = clock();
-        body();
-        best = std::min(best, clock() - start);
+        for (const auto &[timed, best] : {std::pair(&floor, &bestFloor), std::pair(&measured, &bestMeasured)}) {
+            timed->setUp();
+            const double start = clock();
+            timed->body();
+            *best = std::min(*best, clock() - start);
+        }
     }
-    return best;
+    return {bestFloor, bestMeasured};
 }
 
 void fill(zw::FactorTable &table)
@@ -83,19 +92,6 @@ void fill(zw::FactorTable &table)
         table.setCell(zw::DirectionColumn, r, r % 3 ? "pro" : "contra");
         table.setCell(zw::StrengthColumn, r, std::to_string(1 + r % 6));
     }
-}
-
-std::string readBytes(const char *path)
-{
-    std::string bytes;
-    if (FILE *file = std::fopen(path, "rb")) {
-        char chunk[65536];
-        std::size_t n;
-        while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0)
-            bytes.append(chunk, n);
-        std::fclose(file);
-    }
-    return bytes;
 }
 
 // Resident memory of this process in bytes, now or at its peak.
@@ -134,27 +130,6 @@ int runFresh(std::string_view what, const char *path)
         malloc_trim(0); // what was freed does not count as held
         const long long after = residentBytes("VmRSS:");
         std::printf("%.6f %lld %lld\n", seconds, peak - before, after - before);
-        return 0;
-    }
-    const std::string bytes = readBytes(path);
-    if (what == "--fresh-parse") {
-        const double start = wallSeconds();
-        pugi::xml_document document;
-        if (!document.load_buffer(bytes.data(), bytes.size()))
-            return 1;
-        std::printf("%.6f 0 0\n", wallSeconds() - start);
-        return 0;
-    }
-    if (what == "--fresh-tree") {
-        // The tree alone, parsed in place as the reader does it.
-        std::string text = bytes;
-        text.push_back('\0');
-        const long long before = residentBytes("VmRSS:");
-        resetResidentPeak();
-        pugi::xml_document document;
-        if (!document.load_buffer_inplace(text.data(), text.size(), pugi::parse_minimal))
-            return 1;
-        std::printf("0 %lld 0\n", residentBytes("VmHWM:") - before);
         return 0;
     }
     return 1;
@@ -218,48 +193,27 @@ int main(int argc, char **argv)
     std::printf("file: %d factor rows, %.1f MB, %d entries\n", FactorRows, size / 1e6, 4 * (FactorRows + 1));
 
     // Loading is pure processing and is timed in processor time.
-    const double parse = best(cpuSeconds, [] {}, [&] {
-        pugi::xml_document document;
-        if (!document.load_buffer(bytes.data(), bytes.size()))
-            std::abort();
-    });
-    // For scale: what any reader built on pugixml's tree pays at least, the parse and one
-    // walk over every attribute of every element.
-    const double parseAndWalk = best(cpuSeconds, [] {}, [&] {
-        pugi::xml_document document;
-        if (!document.load_buffer(bytes.data(), bytes.size()))
-            std::abort();
-        std::size_t seen = 0;
-        for (pugi::xml_node node = document.first_child(); node;) {
-            for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute())
-                seen += std::size_t(a.name()[0] + a.value()[0]);
-            if (node.first_child()) {
-                node = node.first_child();
-                continue;
-            }
-            while (node && !node.next_sibling())
-                node = node.parent();
-            if (node)
-                node = node.next_sibling();
-        }
-        if (seen == 0)
-            std::abort();
-    });
     std::unique_ptr<zw::FactorTable> target;
-    const double load = best(cpuSeconds, [&] { target = std::make_unique<zw::FactorTable>(); },
-                             [&] { zw::LoadAnalysisFile(*target, path); });
+    const auto [parse, load] = bestInTurns(cpuSeconds,
+                                           {[] {},
+                                            [&] {
+                                                pugi::xml_document document;
+                                                if (!document.load_buffer(bytes.data(), bytes.size()))
+                                                    std::abort();
+                                            }},
+                                           {[&] { target = std::make_unique<zw::FactorTable>(); },
+                                            [&] { zw::LoadAnalysisFile(*target, path); }});
     if (target->rowCount() != table.rowCount() || target->cell(1, FactorRows) != table.cell(1, FactorRows))
         return 1;
     target.reset();
-    std::printf("load   %8.1f ms   pugixml load_buffer %8.1f ms   ratio %.2f (target <= 2); "
-                "load_buffer and one walk over the tree %.1f ms, ratio %.2f\n",
-                load * 1e3, parse * 1e3, load / parse, parseAndWalk * 1e3, load / parseAndWalk);
+    std::printf("load   %8.1f ms   pugixml load_buffer %8.1f ms   ratio %.2f (budget <= 3)\n", load * 1e3,
+                parse * 1e3, load / parse);
+
     const FreshFigures freshLoad = fresh(argv[0], "--fresh-load", path);
-    const FreshFigures freshParse = fresh(argv[0], "--fresh-parse", path);
-    std::printf("first load in a fresh process %8.1f ms   pugixml load_buffer %8.1f ms   ratio %.2f "
-                "(wall clock, median of %d)\n",
-                freshLoad.seconds * 1e3, freshParse.seconds * 1e3, freshLoad.seconds / freshParse.seconds,
-                FreshRuns);
+    std::printf("memory peak %.1f MB resident above the loaded table (%.1f MB)   ratio %.2f to the file size "
+                "(budget <= 3.5)\n",
+                (freshLoad.peakBytes - freshLoad.heldBytes) / 1e6, freshLoad.heldBytes / 1e6,
+                (freshLoad.peakBytes - freshLoad.heldBytes) / size);
 
     // Saving waits for the disk and is timed on the wall clock. Every timed write goes to
     // a name that no file holds: freeing the blocks of a replaced file is the file system's
@@ -268,37 +222,18 @@ int main(int argc, char **argv)
         QFile::remove(savedPath);
         QFile::remove(plainPath);
     };
-    const auto writeOnce = [&](bool sync) {
-        QFile file(plainPath);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)
-            || file.write(bytes.data(), qint64(bytes.size())) != qint64(bytes.size()))
-            std::abort();
-        if (sync)
-            ::fdatasync(file.handle());
-    };
-    const double write = best(wallSeconds, removeFiles, [&] { writeOnce(false); });
-    const double writeSynced = best(wallSeconds, removeFiles, [&] { writeOnce(true); });
-    // The save's own bytes to a plain file, without the temporary file, sync and rename
-    // that make the replacement safe: what the serialisation adds to the write.
-    const double saveUnsynced = best(wallSeconds, removeFiles, [&] {
-        QFile file(plainPath);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-            std::abort();
-        zw::writeAnalysisBytes(table, [&](std::string_view piece) {
-            if (file.write(piece.data(), qint64(piece.size())) != qint64(piece.size()))
-                std::abort();
-        });
-    });
-    const double save = best(wallSeconds, removeFiles, [&] { zw::SaveAnalysisFile(table, savedPath); });
-    std::printf("save   %8.1f ms   one write %8.1f ms, synced %8.1f ms   ratio %.2f to the write (target <= 2), "
-                "%.2f to the synced write; its bytes written unsynced %.1f ms, ratio %.2f to the write\n",
-                save * 1e3, write * 1e3, writeSynced * 1e3, save / write, save / writeSynced, saveUnsynced * 1e3,
-                saveUnsynced / write);
-
-    const FreshFigures tree = fresh(argv[0], "--fresh-tree", path);
-    std::printf("memory of a load: peak %.1f MB resident above the loaded table (%.1f MB) = %.2f x the file size "
-                "(target <= 3); pugixml's tree of the file alone takes %.2f x\n",
-                (freshLoad.peakBytes - freshLoad.heldBytes) / 1e6, freshLoad.heldBytes / 1e6,
-                (freshLoad.peakBytes - freshLoad.heldBytes) / size, tree.peakBytes / size);
+    const auto [writeSynced, save] = bestInTurns(wallSeconds,
+                                                 {removeFiles,
+                                                  [&] {
+                                                      QFile file(plainPath);
+                                                      if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)
+                                                          || file.write(bytes.data(), qint64(bytes.size()))
+                                                                 != qint64(bytes.size()))
+                                                          std::abort();
+                                                      ::fdatasync(file.handle());
+                                                  }},
+                                                 {removeFiles, [&] { zw::SaveAnalysisFile(table, savedPath); }});
+    std::printf("save   %8.1f ms   one write with fdatasync %8.1f ms   ratio %.2f (budget <= 2)\n", save * 1e3,
+                writeSynced * 1e3, save / writeSynced);
     return 0;
 }

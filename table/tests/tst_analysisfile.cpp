@@ -1,4 +1,5 @@
-#include "AnalysisFile.h"
+#include "AnalysisFileReader.h"
+#include "AnalysisFileWriter.h"
 #include "FactorTable.h"
 #include "TableTestSupport.h"
 #include "Failure.h"

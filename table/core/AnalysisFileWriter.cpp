@@ -1,0 +1,190 @@
+#include "AnalysisFileWriter.h"
+
+#include "AtomicFileWriter.h"
+#include "FactorTable.h"
+#include "Failure.h"
+#include "MessageText.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+#include <memory>
+#include <new>
+
+namespace zw {
+
+namespace {
+
+// Writes the document element by element, in the order of the file, into one buffer that
+// goes to the sink whenever it is full.
+class AnalysisFileWriter
+{
+public:
+    AnalysisFileWriter(const FactorTable &table, const std::function<void(std::string_view)> &sink)
+        : m_table(table), m_sink(sink), m_buffer(std::make_unique_for_overwrite<char[]>(AnalysisChunkSize))
+    {
+    }
+
+    void write()
+    {
+        put("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n");
+        writeConfig();
+        flush();
+    }
+
+private:
+    void writeConfig()
+    {
+        put("<CONFIG>\r\n");
+        writeGrid();
+        put("</CONFIG>\r\n");
+    }
+
+    void writeGrid()
+    {
+        put("  <grid version=\"3\">\r\n");
+        put("    <saveoptions create=\"False\" position=\"False\" content=\"True\"/>\r\n");
+        if (const long long count = cellCount(); count > 0)
+            writeContent(count);
+        put("  </grid>\r\n");
+    }
+
+    void writeContent(long long count)
+    {
+        put("    <content>\r\n");
+        put("      <cells cellcount=\"");
+        putNumber(count);
+        put("\">\r\n");
+        long long number = 0;
+        for (int c = 0; c < m_table.colCount(); ++c)
+            for (int r = 0; r < m_table.rowCount(); ++r)
+                if (const std::string_view text = m_table.cell(c, r); !text.empty())
+                    writeCell(++number, c, r, text);
+        put("      </cells>\r\n");
+        put("    </content>\r\n");
+    }
+
+    // The head of an entry is put together on the stack and put in one piece: there are
+    // as many entries as cells with text.
+    void writeCell(long long number, int column, int row, std::string_view text)
+    {
+        char head[96];
+        char *p = head;
+        const auto copy = [&p, &head](std::string_view part) {
+            p = std::copy_n(part.begin(), std::min(part.size(), std::size_t(std::end(head) - p)), p);
+        };
+        const auto copyNumber = [&p, &head](long long n) { p = std::to_chars(p, std::end(head), n).ptr; };
+        copy("        <cell");
+        copyNumber(number);
+        copy(" column=\"");
+        copyNumber(column);
+        copy("\" row=\"");
+        copyNumber(row);
+        copy("\" text=\"");
+        put(std::string_view(head, std::size_t(p - head)));
+        putEscaped(text);
+        put("\"/>\r\n");
+    }
+
+    long long cellCount() const
+    {
+        long long count = 0;
+        for (int r = 0; r < m_table.rowCount(); ++r)
+            for (int c = 0; c < m_table.colCount(); ++c)
+                count += !m_table.cell(c, r).empty();
+        return count;
+    }
+
+    // In texts only '"', '&' and '<' are escaped; the byte 0 is left out.
+    void putEscaped(std::string_view text)
+    {
+        std::size_t plain = 0;
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            const char c = text[i];
+            if (c != '"' && c != '&' && c != '<' && c != '\0')
+                continue;
+            put(text.substr(plain, i - plain));
+            plain = i + 1;
+            switch (c) {
+            case '"': put("&quot;"); break;
+            case '&': put("&amp;"); break;
+            case '<': put("&lt;"); break;
+            default: break; // no XML document can carry the byte 0
+            }
+        }
+        put(text.substr(plain));
+    }
+
+    void putNumber(long long number)
+    {
+        constexpr std::size_t Digits = 20;
+        if (AnalysisChunkSize - m_used < Digits)
+            flush();
+        char *const at = m_buffer.get() + m_used;
+        m_used += std::size_t(std::to_chars(at, at + Digits, number).ptr - at);
+    }
+
+    void put(std::string_view bytes)
+    {
+        if (bytes.size() <= AnalysisChunkSize - m_used) {
+            std::memcpy(m_buffer.get() + m_used, bytes.data(), bytes.size());
+            m_used += bytes.size();
+            return;
+        }
+        while (!bytes.empty()) {
+            if (m_used == AnalysisChunkSize)
+                flush();
+            const std::size_t part = std::min(bytes.size(), AnalysisChunkSize - m_used);
+            std::memcpy(m_buffer.get() + m_used, bytes.data(), part);
+            m_used += part;
+            bytes.remove_prefix(part);
+        }
+    }
+
+    void flush()
+    {
+        if (m_used == 0)
+            return;
+        m_sink(std::string_view(m_buffer.get(), m_used));
+        m_used = 0;
+    }
+
+    const FactorTable &m_table;
+    const std::function<void(std::string_view)> &m_sink;
+    std::unique_ptr<char[]> m_buffer;
+    std::size_t m_used = 0;
+};
+
+} // namespace
+
+void writeAnalysisBytes(const FactorTable &table, const std::function<void(std::string_view)> &sink)
+{
+    AnalysisFileWriter(table, sink).write();
+}
+
+std::string analysisFileBytes(const FactorTable &table)
+{
+    std::string bytes;
+    writeAnalysisBytes(table, [&bytes](std::string_view piece) { bytes += piece; });
+    return bytes;
+}
+
+void SaveAnalysisFile(const FactorTable &table, const QString &path)
+{
+    try {
+        AtomicFileWriter file(path);
+        const auto writeFailure = [&] {
+            return Failure("Unable to write file " + quotedPath(path) + ": " + file.errorString().toStdString());
+        };
+        writeAnalysisBytes(table, [&](std::string_view piece) {
+            if (!file.write(piece))
+                throw writeFailure();
+        });
+        if (!file.commit())
+            throw writeFailure();
+    } catch (const std::bad_alloc &) {
+        throw Failure("Not enough memory to write " + quotedPath(path));
+    }
+}
+
+} // namespace zw
