@@ -12,7 +12,7 @@
 namespace zw {
 
 DiagramBox::DiagramBox(const FactorTable &table, QWidget *parent)
-    : QWidget(parent), m_table(table), m_summary(table)
+    : QWidget(parent), m_table(table)
 {
     setObjectName(QStringLiteral("pbxDiagramm"));
     // Every paint covers the whole box with its image.
@@ -71,7 +71,7 @@ void DiagramBox::pbxDiagrammPaint()
     band.top = 0;
     band.bottom = m_image.height();
     band.textHeight = diagramPainter.textHeight(TextStyle{});
-    m_layout.build(m_table, m_summary.scan(), m_placement, band);
+    m_layout.build(m_table, m_placement, band);
     diagramPainter.paint(painter, m_layout.steps());
     painter.end();
 
