@@ -241,8 +241,13 @@ void TfrmZugwaage::bringToFront(QWidget *page)
 
 void TfrmZugwaage::smnOeffnenClick()
 {
-    if (const std::optional<QString> path = odgOpenFile.execute(this))
-        LoadAnalysisFile(*m_table, *path);
+    const std::optional<QString> path = odgOpenFile.execute(this);
+    if (!path)
+        return;
+    // A load that lays cells over the table ends a pending appended row: the row stays,
+    // as after typing into it.
+    if (LoadAnalysisFile(*m_table, *path))
+        sgdDaten->cursor().keepAppendedRow();
 }
 
 void TfrmZugwaage::smnSpeichernClick()

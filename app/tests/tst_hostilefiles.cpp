@@ -221,7 +221,6 @@ private slots:
         FactorTable table;
         for (int r = 0; r < table.rowCount(); ++r)
             table.setCell(DescriptionColumn, r, "Zeile " + std::to_string(r));
-        table.setAppendedRowPending(true);
         const QStringList cellsBefore = allCells(table);
         const QByteArray before = whatIsAt(path);
         const Pixels pixels;
@@ -261,7 +260,6 @@ private slots:
         QCOMPARE(shown, message);
         QVERIFY2(timer.elapsed() < 5000, "refusing took too long");
         QCOMPARE(allCells(table), cellsBefore);
-        QVERIFY(table.appendedRowPending());
         QCOMPARE(whatIsAt(path), before);
         QCOMPARE(entries(), entriesBefore); // no temporary file left beside the target
     }

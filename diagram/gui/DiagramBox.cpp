@@ -12,7 +12,7 @@
 namespace zw {
 
 DiagramBox::DiagramBox(const FactorTable &table, QWidget *parent)
-    : QWidget(parent), m_table(table), m_summary(table)
+    : QWidget(parent), m_table(table)
 {
     setObjectName(QStringLiteral("pbxDiagramm"));
     // Every paint covers the whole box with its image.
@@ -20,7 +20,7 @@ DiagramBox::DiagramBox(const FactorTable &table, QWidget *parent)
 
     const auto changed = [this] { noteNews(); };
     connect(&table, &FactorTable::cellChanged, this, changed);
-    connect(&table, &FactorTable::rowsExchanged, this, changed);
+    connect(&table, &FactorTable::rowsPermuted, this, changed);
     connect(&table, &FactorTable::rowsAppended, this, changed);
     connect(&table, &FactorTable::rowsRemoved, this, changed);
     connect(&table, &FactorTable::updateFinished, this, changed);
@@ -78,7 +78,7 @@ void DiagramBox::pbxDiagrammPaint()
     band.top = 0;
     band.bottom = m_image.height();
     band.textHeight = diagramPainter.textHeight(TextStyle{});
-    m_layout.build(m_table, m_summary.scan(), m_placement, band);
+    m_layout.build(m_table, m_placement, band);
     render(m_image);
 
     // A finer screen gets the same steps drawn at its resolution; the export keeps reading

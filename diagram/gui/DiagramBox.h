@@ -2,7 +2,6 @@
 
 #include "DiagramLayout.h"
 #include "DiagramPlacement.h"
-#include "TableSummary.h"
 
 #include <QColor>
 #include <QImage>
@@ -18,10 +17,8 @@ class FactorTable;
 //
 // A paint lays out the table, renders the diagram into an image of the box's size that
 // starts from the page's background, and shows that image; shownImage() keeps it for the
-// export. What the whole table gives a paint (blank test, sums, where a conversion fails)
-// comes from a TableSummary that follows the table's changes, so a paint reads the texts of
-// only the rows it draws, after an edit as on an unchanged table; inside the table's repaint
-// bracket, which holds back the change notices, the summary reads every row afresh.
+// export. Every paint passes once over every row's strength and direction for the blank
+// test and the sums; it lays out only the rows it can show.
 //
 // Messages are never shown inside the paint: they are queued and shown right after it, in
 // order, by emitting messageRequested() for each: the conversion failure, then the zero
@@ -84,7 +81,6 @@ private:
     QColor m_textColour = Qt::black;
     QImage m_image;
     QImage m_screenImage; // null on a screen of ratio 1
-    TableSummary m_summary;
     DiagramLayout m_layout;
 
     std::uint64_t m_news = 1;      // counts the events that can change a paint's outcome

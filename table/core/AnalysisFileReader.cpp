@@ -320,14 +320,15 @@ class AnalysisFileReader
 public:
     AnalysisFileReader(std::string bytes, const QString &path) : m_bytes(std::move(bytes)), m_path(path) { }
 
-    void read(FactorTable &table)
+    // True when cells were laid over the table.
+    bool read(FactorTable &table)
     {
         prepareText();
         checkCharacters();
         parse();
         checkDocumentLevel();
         walk(table.colCount());
-        apply(table);
+        return apply(table);
     }
 
 private:
@@ -646,7 +647,7 @@ private:
         return value ? readFlag(*value) : std::nullopt;
     }
 
-    void apply(FactorTable &table)
+    bool apply(FactorTable &table)
     {
         if (std::strcmp(m_root.name(), "CONFIG") != 0)
             throw Failure("EDOMHierarchyRequest in Document.InsertBefore");
@@ -654,7 +655,7 @@ private:
         if (integerAttribute(grid, "version").value_or(-1) == -1)
             throw Failure("Not a valid grid file");
         if (!flagAttribute(grid.child("saveoptions"), "content").value_or(false))
-            return;
+            return false;
         if (m_entriesUnordered)
             placeInOrderOfNumbers();
         if (m_rowBeyondLimit)
@@ -664,7 +665,7 @@ private:
         // grows.
         m_document.reset();
         if (m_lastRow < 0)
-            return;
+            return false;
         checkRowCapacity(table);
 
         FactorTable::UpdateBracket bracket(table);
@@ -677,9 +678,7 @@ private:
             if (std::any_of(texts.begin(), texts.end(), [](const auto &t) { return t.has_value(); }))
                 table.setCells(int(r), texts);
         }
-        // A pending appended row now holds loaded texts or is no longer the last row:
-        // it stays, as after typing into it.
-        table.setAppendedRowPending(false);
+        return true;
     }
 
     // Takes the entry cell<number>. Saved files number their entries in document order;
@@ -831,19 +830,19 @@ std::string readAnalysisFileBytes(const QString &path, std::size_t limit)
     return bytes;
 }
 
-void LoadAnalysisFile(FactorTable &table, const QString &path)
+bool LoadAnalysisFile(FactorTable &table, const QString &path)
 {
     try {
-        AnalysisFileReader(readAnalysisFileBytes(path), path).read(table);
+        return AnalysisFileReader(readAnalysisFileBytes(path), path).read(table);
     } catch (const std::bad_alloc &) {
         throw Failure("Not enough memory to read " + quotedPath(path));
     }
 }
 
-void loadAnalysisBytes(FactorTable &table, std::string_view bytes, const QString &path)
+bool loadAnalysisBytes(FactorTable &table, std::string_view bytes, const QString &path)
 {
     try {
-        AnalysisFileReader(std::string(bytes), path).read(table);
+        return AnalysisFileReader(std::string(bytes), path).read(table);
     } catch (const std::bad_alloc &) {
         throw Failure("Not enough memory to read " + quotedPath(path));
     }

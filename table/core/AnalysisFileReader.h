@@ -33,14 +33,15 @@ inline constexpr std::size_t MaxAnalysisFileSize = (std::size_t(1) << 31) - 1;
 // or beyond MaxLoadedRowCount. Paths and names from the file are quoted as excerpts.
 //
 // An entry whose row lies below the table's last row grows the table to take it; rows
-// are never removed. A load that takes cells ends a pending appended row: the row stays.
+// are never removed. Returns true when cells were laid over the table (the content flag
+// is set and there is at least one entry), false when the file was accepted but took none.
 //
 // Memory: the file's bytes, the parser's tree pointing into them and 16 bytes per entry;
 // the tree is freed before the table grows.
-void LoadAnalysisFile(FactorTable &table, const QString &path);
+bool LoadAnalysisFile(FactorTable &table, const QString &path);
 
 // LoadAnalysisFile on a copy of bytes already read; path only names the file in messages.
-void loadAnalysisBytes(FactorTable &table, std::string_view bytes, const QString &path);
+bool loadAnalysisBytes(FactorTable &table, std::string_view bytes, const QString &path);
 
 // The bytes of the regular file at path, with the failures of LoadAnalysisFile for what is
 // not a readable file or is too large: one whose size is over limit is refused before a

@@ -3,7 +3,6 @@
 #include <QChar>
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 
 namespace zw {
@@ -55,27 +54,10 @@ CaseClass classify(char32_t c)
     return CaseClass::Other;
 }
 
-struct AsciiTables
+char lowerAscii(char b)
 {
-    std::array<char, 128> lower{};
-    std::array<CaseClass, 128> cls{};
-};
-
-constexpr AsciiTables makeAsciiTables()
-{
-    AsciiTables t;
-    for (int b = 0; b < 128; ++b) {
-        const bool upper = b >= 'A' && b <= 'Z';
-        const bool lower = b >= 'a' && b <= 'z';
-        t.lower[b] = char(upper ? b + ('a' - 'A') : b);
-        t.cls[b] = upper || lower ? CaseClass::Cased : CaseClass::Other;
-    }
-    for (char b : {'\'', '.', ':', '^', '`'})
-        t.cls[std::size_t(b)] = CaseClass::Ignorable;
-    return t;
+    return b >= 'A' && b <= 'Z' ? char(b + ('a' - 'A')) : b;
 }
-
-constexpr AsciiTables ascii = makeAsciiTables();
 
 bool isContinuation(unsigned char b)
 {
@@ -149,7 +131,7 @@ bool casedLetterFollows(const unsigned char *s, std::size_t n, std::size_t i)
         const std::size_t len = decode(s + i, n - i, c);
         if (len == 0)
             return false;
-        const CaseClass cls = c < 0x80 ? ascii.cls[c] : classify(c);
+        const CaseClass cls = classify(c);
         if (cls != CaseClass::Ignorable)
             return cls == CaseClass::Cased;
         i += len;
@@ -175,10 +157,10 @@ void appendLowerCaseUtf8(std::string &out, std::string_view utf8)
             const std::size_t at = out.size();
             out.append(utf8.data() + i, end - i);
             for (std::size_t k = at; k < out.size(); ++k)
-                out[k] = ascii.lower[std::size_t(out[k])];
+                out[k] = lowerAscii(out[k]);
             if (end < n) {
                 for (std::size_t k = end; k > i; --k) {
-                    const CaseClass cls = ascii.cls[s[k - 1]];
+                    const CaseClass cls = classify(s[k - 1]);
                     if (cls != CaseClass::Ignorable) {
                         casedBefore = cls == CaseClass::Cased;
                         break;
