@@ -9,10 +9,12 @@ ZW_BUILD_PACKAGES=(
     libxcb1-dev                        # the end-to-end harness under tests/e2e/
     fonts-dejavu-core                  # a minimal system has no font at all
 )
-# Running every test: an X server without a display, real key presses, and the clang build
+# Running every test: an X server without a display, real key presses, the accessibility bus
+# with its Python reader (dbus-run-session, at-spi-bus-launcher, pyatspi), and the clang build
 # with AddressSanitizer, UndefinedBehaviorSanitizer and libFuzzer (llvm-14 symbolises its
 # reports).
-ZW_TEST_PACKAGES=(xvfb xauth xdotool x11-utils clang libclang-rt-14-dev llvm-14)
+ZW_TEST_PACKAGES=(xvfb xauth xdotool x11-utils dbus at-spi2-core python3-pyatspi
+                  clang libclang-rt-14-dev llvm-14)
 
 zw_install_packages() {
     local missing=()

@@ -1,9 +1,11 @@
 #include "DiagramBox.h"
 
 #include "CatchPoint.h"
+#include "DiagramBoxAccessible.h"
 #include "DiagramPainter.h"
 #include "FactorTable.h"
 
+#include <QAccessible>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPointer>
@@ -24,6 +26,14 @@ DiagramBox::DiagramBox(const FactorTable &table, QWidget *parent)
     connect(&table, &FactorTable::rowsAppended, this, changed);
     connect(&table, &FactorTable::rowsRemoved, this, changed);
     connect(&table, &FactorTable::updateFinished, this, changed);
+
+    // Screen readers read the diagram in words; nothing of it is built until one asks.
+    QAccessible::installFactory(&DiagramBoxAccessible::create);
+}
+
+DiagramDescription DiagramBox::description() const
+{
+    return describeDiagram(m_table, m_summary.scan());
 }
 
 void DiagramBox::setTextColour(const QColor &colour)
@@ -51,6 +61,7 @@ void DiagramBox::paintEvent(QPaintEvent *event)
         QPainter painter(this);
         const QRect area = event->rect();
         painter.drawImage(area, m_image, area);
+        DiagramBoxAccessible::painted(*this);
     });
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DiagramDescription.h"
 #include "DiagramLayout.h"
 #include "DiagramPlacement.h"
 #include "TableSummary.h"
@@ -50,6 +51,10 @@ public:
     // The pixels that the last paint showed, as large as the box was then; null before the
     // first paint.
     const QImage &shownImage() const { return m_image; }
+
+    // What the diagram of the table as it is now shows, in words: its text equivalent for
+    // screen readers. Reads the texts of the first factor rows only.
+    DiagramDescription description() const;
 
 signals:
     // A message for the message box; the receiver returns once it has been closed.
