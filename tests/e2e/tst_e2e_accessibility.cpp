@@ -155,11 +155,26 @@ private slots:
         QVERIFY(treeHas(tree, expected));
         qInfo().noquote() << "The tree after typing a row and Down:\n" + tree.join('\n');
 
-        // The other three rows, then F5: the diagram's words name every factor, the sums and
-        // the balance.
+        // The other three rows; Down from the last one appends the automatic row 5, which the
+        // reader sees at once, and Up removes it again.
         QVERIFY(typeInTurn(session, {{"", "Left Left"}, {"Zeit", "Tab"}, {"pro", "Tab"}, {"4", "Tab"},
                                      {"Ruhe", "Tab"}, {"pro", "Tab"}, {"1", "Tab"},
-                                     {"Umzug", "Tab"}, {"contra", "Tab"}, {"1", "F5"}}));
+                                     {"Umzug", "Tab"}, {"contra", "Tab"}, {"1", "Down"}}));
+        expected = {
+            "table rows=5 columns=3",
+            R"(row 4 [5]: "" {editable,showing} | "" {editable,showing} | "" {focused,selected,editable,showing})",
+            R"(focus: text "Wirkungsgrad (1-6), Zeile 5" {focused,editable,showing})",
+        };
+        QVERIFY(treeHas(waitForTree(session, expected), expected));
+        QVERIFY(session.key(QStringLiteral("Up")));
+        expected = {
+            "table rows=4 columns=3",
+            R"(focus: text "Wirkungsgrad (1-6), Zeile 4" {focused,editable,showing})",
+        };
+        QVERIFY(treeHas(waitForTree(session, expected), expected));
+
+        // F5: the diagram's words name every factor, the sums and the balance.
+        QVERIFY(session.key(QStringLiteral("F5")));
         expected = {
             R"x(chart "Diagramm: pro (1)" [Zeile 1: Kosten, contra, Wirkungsgrad 3. Zeile 2: Zeit, pro, )x"
             R"x(Wirkungsgrad 4. Zeile 3: Ruhe, pro, Wirkungsgrad 1. Zeile 4: Umzug, contra, Wirkungsgrad 1. )x"
