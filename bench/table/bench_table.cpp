@@ -1,8 +1,8 @@
 // The factor table and its grid at 1,000 and at 100,000 factor rows of typical texts.
 //
 // Prints, for each size, the time to fill and to clear the table and the time of one cell
-// write, one typed key, one key move, one automatic row appended and removed, one pasted
-// line and one repaint of the view; then the ratio of the per-operation times at 100,000 to those at
+// write, one typed key, one key move, one page move, one automatic row appended and removed,
+// one pasted line and one repaint of the view; then the ratio of the per-operation times at 100,000 to those at
 // 1,000 rows (flat is 1, the target is at most 2), the repaints that clearing causes, and
 // the memory the table takes against 2x its text bytes + 100 bytes per row. Times are
 // also given as multiples of a floor (copying one typical text), measured in the same run.
@@ -199,6 +199,12 @@ int main(int argc, char *argv[])
     report("move one row (Down/Up)",
            compare(both, 2000, [](Setup &s) { s.table->setCurrentCell({DescriptionColumn, s.middle()}); },
                    [&](Setup &s) { sendKey(s.editor, (flip = !flip) ? Qt::Key_Down : Qt::Key_Up); }));
+
+    // One page move: Page Down and Page Up in turn, in the middle of the table.
+    flip = false;
+    report("move one page (Page Down/Up)",
+           compare(both, 2000, [](Setup &s) { s.table->setCurrentCell({DescriptionColumn, s.middle()}); },
+                   [&](Setup &s) { sendKey(s.editor, (flip = !flip) ? Qt::Key_PageDown : Qt::Key_PageUp); }));
 
     // One automatic row: Down from the last row appends it, Up removes it again.
     report("append and remove an automatic row",
