@@ -30,7 +30,7 @@ QAccessibleInterface *FactorGridCellAccessible::parent() const
 
 QString FactorGridCellAccessible::text(QAccessible::Text t) const
 {
-    if (!isValid() || (t != QAccessible::Name && t != QAccessible::Value))
+    if (!isValid() || t != QAccessible::Name)
         return {};
     return m_grid->displayText(m_cell.col, m_cell.row);
 }

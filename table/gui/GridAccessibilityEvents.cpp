@@ -3,6 +3,7 @@
 #include "CatchPoint.h"
 #include "CellEditor.h"
 #include "FactorGrid.h"
+#include "FactorGridAccessible.h"
 
 #include <QAccessible>
 
@@ -106,8 +107,13 @@ void GridAccessibilityEvents::onCurrentCellChanged()
     if (editor->hasFocus()) {
         QAccessibleEvent focus(editor, QAccessible::Focus);
         QAccessible::updateAccessibility(&focus);
-    } else if (m_grid.hasFocus()) {
-        QAccessibleEvent focus(&m_grid, QAccessible::Focus);
+        return;
+    }
+    // The editor closed (after Esc): the cell itself takes the focus.
+    auto *grid = dynamic_cast<FactorGridAccessible *>(QAccessible::queryAccessibleInterface(&m_grid));
+    QAccessibleInterface *cell = grid ? grid->cellInterface(table.currentCell()) : nullptr;
+    if (cell && m_grid.hasFocus()) {
+        QAccessibleEvent focus(cell, QAccessible::Focus);
         QAccessible::updateAccessibility(&focus);
     }
 }
