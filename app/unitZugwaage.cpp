@@ -82,6 +82,7 @@ TfrmZugwaage::TfrmZugwaage(QWidget *parent)
             [this] { guarded([&] { bringToFront(tbsDaten); }); });
 
     buildMenu();
+    menuBar()->setAccessibleName(QStringLiteral("Hauptmen\u00fc"));
 
     resizeToClientSize();
     sgdDaten->setFocus();

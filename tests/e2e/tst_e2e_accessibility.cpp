@@ -128,12 +128,14 @@ private slots:
         const MainWindow main = startProgram(session, Program);
         QVERIFY2(main, session.output().constData());
 
-        // At start: the named pages, the table with its size and headers, the editor on (1, 1).
+        // At start: the named pages, menu bar and table, the table's size and headers, the
+        // editor on (1, 1).
         QStringList expected = {
             R"(filler "Daten" {showing})",
             R"(filler "Diagramm")",
             R"(page tab "Diagramm" {showing})",
             R"(table "Faktoren" {focused,showing})",
+            "menu bar \"Hauptmen\u00fc\" {showing}",
             "table rows=4 columns=3",
             "column headers: Bezeichnung | Ausrichtung (pro/contra) | Wirkungsgrad (1-6)",
             R"(row 0 [1]: "" {focused,selected,editable,showing} | "" {editable,showing} | "" {editable,showing})",
