@@ -17,6 +17,7 @@
 #include <QKeyEvent>
 #include <QMenuBar>
 #include <QScreen>
+#include <QScopeGuard>
 
 namespace zw {
 
@@ -245,8 +246,18 @@ void TfrmZugwaage::bringToFront(QWidget *page)
 
 void TfrmZugwaage::smnOeffnenClick()
 {
-    if (const std::optional<QString> path = odgOpenFile.execute(this))
-        LoadAnalysisFile(*m_table, *path);
+    const std::optional<QString> path = odgOpenFile.execute(this);
+    if (!path)
+        return;
+    // A load that lays cells over the table closes its repaint bracket. It ends a pending
+    // appended row: the row stays, as after typing into it.
+    bool laidCells = false;
+    const QMetaObject::Connection watch =
+        connect(m_table, &FactorTable::updateFinished, this, [&laidCells] { laidCells = true; });
+    const auto done = qScopeGuard([&watch] { disconnect(watch); });
+    LoadAnalysisFile(*m_table, *path);
+    if (laidCells)
+        sgdDaten->cursor().keepAppendedRow();
 }
 
 void TfrmZugwaage::smnSpeichernClick()

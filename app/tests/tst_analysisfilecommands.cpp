@@ -1,4 +1,5 @@
 #include "AnalysisFile.h"
+#include "FactorGrid.h"
 #include "FactorTable.h"
 #include "TableTestSupport.h"
 #include "FailureHandling.h"
@@ -123,6 +124,45 @@ private slots:
                                QStringLiteral("odgOpenFile:") + plain,
                                QStringLiteral("sdgSaveFile:") + saved, // nor a load the save dialog
                            }));
+        QVERIFY(dialogs->failures().isEmpty());
+    }
+
+    // A load that takes cells ends a pending appended row: Up must not remove the row.
+    void shouldEndAPendingAppendedRowOnlyWhenALoadTakesCells()
+    {
+        const QByteArray head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<CONFIG><grid version=\"3\">"
+                                "<saveoptions create=\"False\" position=\"False\" content=";
+        const QString taking = m_dir.filePath(QStringLiteral("taking.xml"));
+        const QString notTaking = m_dir.filePath(QStringLiteral("not-taking.xml"));
+        QFile takingFile(taking);
+        QVERIFY(takingFile.open(QIODevice::WriteOnly));
+        takingFile.write(head + "\"True\"/><content><cells cellcount=\"1\">"
+                                "<cell1 column=\"1\" row=\"2\" text=\"geladen\"/></cells></content></grid></CONFIG>");
+        takingFile.close();
+        QFile notTakingFile(notTaking);
+        QVERIFY(notTakingFile.open(QIODevice::WriteOnly));
+        notTakingFile.write(head + "\"False\"/></grid></CONFIG>");
+        notTakingFile.close();
+
+        ScopedScriptedDialogs dialogs;
+        TfrmZugwaage window;
+        auto *grid = window.findChild<FactorGrid *>(QStringLiteral("sgdDaten"));
+        QVERIFY(grid);
+        TableCursor &cursor = grid->cursor();
+        window.table().setCell(DescriptionColumn, 4, "x");
+        cursor.setCurrentCell({DescriptionColumn, 4});
+        cursor.apply({{DescriptionColumn, 5}, CellMove::Rows::Append});
+        QVERIFY(cursor.appendedRowPending());
+
+        dialogs->fileAnswers = {notTaking, taking};
+        run(window, "smnOeffnen");
+        QVERIFY(cursor.appendedRowPending());
+        run(window, "smnOeffnen");
+        QVERIFY(!cursor.appendedRowPending());
+        QCOMPARE(window.table().cellText(DescriptionColumn, 2), QStringLiteral("geladen"));
+
+        cursor.apply({{DescriptionColumn, 4}, CellMove::Rows::LeaveAppended});
+        QCOMPARE(window.table().rowCount(), 6);
         QVERIFY(dialogs->failures().isEmpty());
     }
 

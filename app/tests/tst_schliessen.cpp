@@ -30,10 +30,9 @@ private slots:
         table.setCell(0, 3, "7a");
         table.setCell(1, 4, "Kosten");
         table.setCell(2, 4, "contra");
-        table.setCurrentCell({2, 4});
         table.setCell(3, 4, "5");
-        table.appendRow();
-        table.setAppendedRowPending(true);
+        grid->cursor().setCurrentCell({2, 4});
+        grid->cursor().apply({{2, 5}, CellMove::Rows::Append});
         table.setRowHeight(2, 0);
         table.setRowHeight(3, 44);
         const int rows = table.rowCount();
@@ -50,8 +49,8 @@ private slots:
         QCOMPARE(table.rowHeight(2), 0);
         QCOMPARE(table.rowHeight(3), 44);
         QCOMPARE(table.rowHeight(4), FactorTable::DefaultHeight);
-        QCOMPARE(table.currentCell(), (CellPos{2, 4}));
-        QVERIFY(table.appendedRowPending());
+        QCOMPARE(grid->cursor().currentCell(), (CellPos{2, 5}));
+        QVERIFY(grid->cursor().appendedRowPending());
         QVERIFY(grid->columnWidths() == widths);
         QCOMPARE(grid->editor()->text(), QString());
         QCOMPARE(grid->displayText(0, 3), QStringLiteral("3"));

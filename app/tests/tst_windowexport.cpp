@@ -243,7 +243,7 @@ private slots:
         QTRY_COMPARE(shell.pageInFront(), QStringLiteral("tbsDaten"));
         shell.grid->setFocus();
         QTRY_VERIFY(shell.grid->isEditorOpen());
-        QCOMPARE(shell.window.table().currentCell(), (CellPos{1, 1}));
+        QCOMPARE(shell.grid->cursor().currentCell(), (CellPos{1, 1}));
 
         QWidget *focus = QApplication::focusWidget();
         if (editorOpen) {

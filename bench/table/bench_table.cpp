@@ -186,7 +186,7 @@ int main(int argc, char *argv[])
     // One typed key in the editor (a letter, then Backspace), each written through.
     flip = false;
     report("type one key into the editor",
-           compare(both, 2000, [](Setup &s) { s.table->setCurrentCell({DescriptionColumn, s.middle()}); },
+           compare(both, 2000, [](Setup &s) { s.grid->cursor().setCurrentCell({DescriptionColumn, s.middle()}); },
                    [&](Setup &s) {
                        if ((flip = !flip))
                            sendKey(s.editor, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
@@ -197,25 +197,25 @@ int main(int argc, char *argv[])
     // One key move: Down and Up in turn, in the middle of the table.
     flip = false;
     report("move one row (Down/Up)",
-           compare(both, 2000, [](Setup &s) { s.table->setCurrentCell({DescriptionColumn, s.middle()}); },
+           compare(both, 2000, [](Setup &s) { s.grid->cursor().setCurrentCell({DescriptionColumn, s.middle()}); },
                    [&](Setup &s) { sendKey(s.editor, (flip = !flip) ? Qt::Key_Down : Qt::Key_Up); }));
 
     // One page move: Page Down and Page Up in turn, in the middle of the table.
     flip = false;
     report("move one page (Page Down/Up)",
-           compare(both, 2000, [](Setup &s) { s.table->setCurrentCell({DescriptionColumn, s.middle()}); },
+           compare(both, 2000, [](Setup &s) { s.grid->cursor().setCurrentCell({DescriptionColumn, s.middle()}); },
                    [&](Setup &s) { sendKey(s.editor, (flip = !flip) ? Qt::Key_PageDown : Qt::Key_PageUp); }));
 
     // One automatic row: Down from the last row appends it, Up removes it again.
     report("append and remove an automatic row",
            compare(both, 1000,
-                   [](Setup &s) { s.table->setCurrentCell({DescriptionColumn, s.table->rowCount() - 1}); },
+                   [](Setup &s) { s.grid->cursor().setCurrentCell({DescriptionColumn, s.table->rowCount() - 1}); },
                    [](Setup &s) {
                        sendKey(s.editor, Qt::Key_Down);
                        sendKey(s.editor, Qt::Key_Up);
                    }));
     for (Setup *s : both) {
-        if (s->table->rowCount() != s->rows + 1 || s->table->appendedRowPending())
+        if (s->table->rowCount() != s->rows + 1 || s->grid->cursor().appendedRowPending())
             std::fprintf(stderr, "automatic rows did not come and go as expected\n");
     }
 
@@ -225,7 +225,7 @@ int main(int argc, char *argv[])
     report("paste one line (Ctrl+V)",
            compare(both, 1000,
                    [](Setup &s) {
-                       s.table->setCurrentCell({DescriptionColumn, s.middle()});
+                       s.grid->cursor().setCurrentCell({DescriptionColumn, s.middle()});
                        sendKey(s.editor, Qt::Key_Escape);
                    },
                    [&](Setup &s) {

@@ -39,8 +39,7 @@ TableSummary::TableSummary(const FactorTable &table, QObject *parent) : QObject(
     // that does not fit.
     connect(&table, &FactorTable::cellChanged, this,
             [this](int col, int row) { guarded([&] { onCellChanged(col, row); }); });
-    connect(&table, &FactorTable::rowsExchanged, this,
-            [this](int a, int b) { guarded([&] { onRowsExchanged(a, b); }); });
+    connect(&table, &FactorTable::rowsPermuted, this, [this] { guarded([&] { rebuild(); }); });
     connect(&table, &FactorTable::rowsAppended, this,
             [this](int first, int last) { guarded([&] { onRowsAppended(first, last); }); });
     connect(&table, &FactorTable::rowsRemoved, this,

@@ -22,7 +22,7 @@ DiagramBox::DiagramBox(const FactorTable &table, QWidget *parent)
 
     const auto changed = [this] { noteNews(); };
     connect(&table, &FactorTable::cellChanged, this, changed);
-    connect(&table, &FactorTable::rowsExchanged, this, changed);
+    connect(&table, &FactorTable::rowsPermuted, this, changed);
     connect(&table, &FactorTable::rowsAppended, this, changed);
     connect(&table, &FactorTable::rowsRemoved, this, changed);
     connect(&table, &FactorTable::updateFinished, this, changed);

@@ -253,7 +253,7 @@ private slots:
             bracket.emplace(table);
             table.setCellText(StrengthColumn, 1, QStringLiteral("6"));
         } else if (change == "exchange")
-            table.exchangeRows(1, 4);
+            table.permuteRows({0, 4, 2, 3, 1});
         else if (change == "append")
             table.ensureRowCount(7);
         else if (change == "clear")

@@ -4,6 +4,8 @@
 
 #include <QTest>
 
+#include <numeric>
+
 #include <array>
 #include <functional>
 #include <memory>
@@ -13,6 +15,15 @@
 using namespace zw;
 
 namespace {
+
+void exchange(FactorTable &table, int a, int b)
+{
+    std::vector<int> order(static_cast<std::size_t>(table.rowCount()));
+    std::iota(order.begin(), order.end(), 0);
+    std::swap(order[std::size_t(a)], order[std::size_t(b)]);
+    table.permuteRows(order);
+}
+
 
 QString describe(const TableScan &scan)
 {
@@ -106,7 +117,7 @@ private:
         if (kind < 75) {
             const int a = pick(rows);
             const int b = pick(rows);
-            m_table.exchangeRows(a, b);
+            exchange(m_table, a, b);
             return QStringLiteral("exchange(%1,%2)").arg(a).arg(b);
         }
         if (kind < 87) {
@@ -144,13 +155,13 @@ public:
             if (m_table.rowCount() % 4 == 0)
                 m_table.appendRow();
         });
-        connect(&table, &FactorTable::rowsExchanged, this, [this](int a, int b) {
-            m_table.setCell(DirectionColumn, a, "contra");
-            m_table.setCell(StrengthColumn, b, "5");
+        connect(&table, &FactorTable::rowsPermuted, this, [this](const std::vector<int> &) {
+            m_table.setCell(DirectionColumn, 1, "contra");
+            m_table.setCell(StrengthColumn, 2, "5");
         });
         connect(&table, &FactorTable::cellChanged, this, [this](int col, int row) {
             if (col == StrengthColumn && row > 1 && m_table.cell(col, row) == "6")
-                m_table.exchangeRows(row, 1);
+                exchange(m_table, row, 1);
         });
     }
 

@@ -1042,9 +1042,6 @@ private:
                     texts[c] = slotText(row[c]);
             table.setCells(r, texts);
         }
-        // A pending appended row now holds loaded texts or is no longer the last row:
-        // it stays, as after typing into it.
-        table.setAppendedRowPending(false);
     }
 
     // The table keeps a row's four texts within 4 GiB. The loaded texts together are no

@@ -62,7 +62,7 @@ void SaveAnalysisFile(const FactorTable &table, const QString &path);
 // or beyond MaxLoadedRowCount.
 //
 // An entry whose row lies below the table's last row grows the table to take it; rows
-// are never removed. A load that takes cells ends a pending appended row: the row stays.
+// are never removed.
 //
 // Memory: the file's bytes in one buffer, the parser's tree pointing into them (for a
 // saved file about 2.8 times the file's size) and 16 bytes per row named; the tree is

@@ -6,8 +6,17 @@
 
 namespace zw {
 
-CellNavigator::CellNavigator(FactorTable &table, const RowLayout &rows)
-    : m_table(table), m_rows(rows), m_widths(ColumnWidths::fill(ColumnWidths::FormClientWidth))
+namespace {
+
+std::optional<CellMove> plainMove(CellPos target)
+{
+    return CellMove{target, CellMove::Rows::Keep};
+}
+
+} // namespace
+
+CellNavigator::CellNavigator(const TableCursor &cursor, const RowLayout &rows)
+    : m_cursor(cursor), m_rows(rows), m_widths(ColumnWidths::fill(ColumnWidths::FormClientWidth))
 {
 }
 
@@ -33,123 +42,94 @@ int CellNavigator::shownRowFrom(int row, int direction) const
     return found >= 1 && found <= lastRow() ? found : -1;
 }
 
-bool CellNavigator::appendRowAndEnter(int col)
+std::optional<CellMove> CellNavigator::appendRowAndEnter(int col) const
 {
-    const CellPos current = m_table.currentCell();
-    if (current.row != lastRow() || m_table.appendedRowPending() || !m_table.rowHasFactorText(current.row))
-        return false;
-    m_table.appendRow();
-    m_table.setAppendedRowPending(true);
-    m_table.setCurrentCell({col, lastRow()});
-    return true;
+    const CellPos current = m_cursor.currentCell();
+    if (current.row != lastRow() || m_cursor.appendedRowPending() ||
+        !m_cursor.table().rowHasFactorText(current.row))
+        return std::nullopt;
+    return CellMove{{col, lastRow() + 1}, CellMove::Rows::Append};
 }
 
-void CellNavigator::leaveAppendedRow()
+std::optional<CellMove> CellNavigator::moveRow(int direction) const
 {
-    if (!m_table.appendedRowPending())
-        return;
-    m_table.setAppendedRowPending(false);
-    const int last = lastRow();
-    for (int c = 0; c < FactorTable::ColCount; ++c) {
-        // Text has reached the row since it was appended (paste, load, sort): it stays.
-        if (!m_table.cell(c, last).empty())
-            return;
-    }
-    m_table.removeLastRow();
-}
-
-bool CellNavigator::moveRow(int direction)
-{
-    const CellPos current = m_table.currentCell();
+    const CellPos current = m_cursor.currentCell();
     const int target = shownRowFrom(current.row + direction, direction);
     if (target < 0) {
         if (direction > 0 && current.row == lastRow())
             return appendRowAndEnter(current.col);
-        return false;
+        return std::nullopt;
     }
-    if (direction < 0)
-        leaveAppendedRow();
-    m_table.setCurrentCell({current.col, target});
-    return true;
+    return CellMove{{current.col, target}, direction < 0 ? CellMove::Rows::LeaveAppended : CellMove::Rows::Keep};
 }
 
-bool CellNavigator::moveColumn(int direction)
+std::optional<CellMove> CellNavigator::moveColumn(int direction) const
 {
-    const CellPos current = m_table.currentCell();
+    const CellPos current = m_cursor.currentCell();
     const int target = shownColumnFrom(current.col + direction, direction);
     if (target < 0)
-        return false;
-    m_table.setCurrentCell({target, current.row});
-    return true;
+        return std::nullopt;
+    return plainMove({target, current.row});
 }
 
-bool CellNavigator::moveInReadingOrder(int direction, bool appendAtEnd)
+std::optional<CellMove> CellNavigator::moveInReadingOrder(int direction, bool appendAtEnd) const
 {
-    const CellPos current = m_table.currentCell();
+    const CellPos current = m_cursor.currentCell();
     const int col = shownColumnFrom(current.col + direction, direction);
-    if (col >= 0) {
-        m_table.setCurrentCell({col, current.row});
-        return true;
-    }
+    if (col >= 0)
+        return plainMove({col, current.row});
     const int rowStartCol = shownColumnFrom(direction > 0 ? 1 : 3, direction);
     if (rowStartCol < 0)
-        return false;
+        return std::nullopt;
     const int row = shownRowFrom(current.row + direction, direction);
     if (row < 0) {
         if (direction > 0 && appendAtEnd && current.row == lastRow())
             return appendRowAndEnter(rowStartCol);
-        return false;
+        return std::nullopt;
     }
-    if (direction < 0)
-        leaveAppendedRow();
-    m_table.setCurrentCell({rowStartCol, row});
-    return true;
+    return CellMove{{rowStartCol, row}, direction < 0 ? CellMove::Rows::LeaveAppended : CellMove::Rows::Keep};
 }
 
-bool CellNavigator::movePage(int direction, int rows)
+std::optional<CellMove> CellNavigator::movePage(int direction, int rows) const
 {
-    const CellPos current = m_table.currentCell();
+    const CellPos current = m_cursor.currentCell();
     if (rows <= 0 || lastRow() < 1)
-        return false;
+        return std::nullopt;
     const long long wanted = static_cast<long long>(current.row) + static_cast<long long>(direction) * rows;
     const int clipped = int(std::clamp<long long>(wanted, 1, lastRow()));
     int target = shownRowFrom(clipped, direction);
     if (target < 0)
         target = shownRowFrom(clipped, -direction);
     if (target < 0 || (target - current.row) * direction <= 0)
-        return false;
-    m_table.setCurrentCell({current.col, target});
-    return true;
+        return std::nullopt;
+    return plainMove({current.col, target});
 }
 
-bool CellNavigator::moveToRowEnd(int direction)
+std::optional<CellMove> CellNavigator::moveToRowEnd(int direction) const
 {
-    const CellPos current = m_table.currentCell();
+    const CellPos current = m_cursor.currentCell();
     const int target = shownColumnFrom(direction < 0 ? 1 : 3, -direction);
     if (target < 0 || target == current.col)
-        return false;
-    m_table.setCurrentCell({target, current.row});
-    return true;
+        return std::nullopt;
+    return plainMove({target, current.row});
 }
 
-bool CellNavigator::moveToColumnEnd(int direction)
+std::optional<CellMove> CellNavigator::moveToColumnEnd(int direction) const
 {
-    const CellPos current = m_table.currentCell();
+    const CellPos current = m_cursor.currentCell();
     const int target = shownRowFrom(direction < 0 ? 1 : lastRow(), -direction);
     if (target < 0 || target == current.row)
-        return false;
-    m_table.setCurrentCell({current.col, target});
-    return true;
+        return std::nullopt;
+    return plainMove({current.col, target});
 }
 
-bool CellNavigator::moveTo(CellPos target)
+std::optional<CellMove> CellNavigator::moveTo(CellPos target) const
 {
     target.col = std::clamp(target.col, 1, 3);
     target.row = std::clamp(target.row, 1, std::max(lastRow(), 1));
-    if (!columnShown(target.col) || !rowShown(target.row) || target == m_table.currentCell())
-        return false;
-    m_table.setCurrentCell(target);
-    return true;
+    if (!columnShown(target.col) || !rowShown(target.row) || target == m_cursor.currentCell())
+        return std::nullopt;
+    return plainMove(target);
 }
 
 } // namespace zw

@@ -1,19 +1,23 @@
 #pragma once
 
 #include "ColumnWidths.h"
-#include "FactorTable.h"
+#include "TableCursor.h"
+
+#include <optional>
 
 namespace zw {
 
 class RowLayout;
 
-// The rules that move the current cell of a FactorTable, and the automatic rows that
-// come with them. GUI-free: the view turns keys, the wheel and the mouse into these calls.
+// Where a key, the wheel or the mouse leads the cursor of a FactorTable, and the automatic
+// rows that come with it. GUI-free: the view turns its events into these questions and
+// applies each answer to its cursor (TableCursor::apply). Every question returns the move,
+// or nothing when nothing moves; it never changes the table or the cursor.
 //
 // Every move stays inside the data area (columns 1 to 3, rows 1 to rowCount() - 1). A
 // target in a row of height 0 or a column of width 0 is passed over by going on in the
-// same direction; when nothing is found, nothing moves. Each call returns whether the
-// current cell moved. The work per call is O(log n) in the number of rows.
+// same direction; when nothing is found, nothing moves. The work per call is O(log n) in
+// the number of rows.
 //
 // Automatic rows:
 //  1. a move one row down from the last row appends an empty row and moves into it, when
@@ -22,43 +26,40 @@ class RowLayout;
 //  2. while an appended row is pending, a move one row up first drops the pending flag and
 //     removes the last row again, unless that row has meanwhile got text in any cell
 //     (then it simply stays);
-//  3. typing into the editor keeps the row (the view calls keepAppendedRow());
+//  3. typing into the editor keeps the row (the view calls TableCursor::keepAppendedRow());
 //  4. Enter never appends.
 class CellNavigator
 {
 public:
-    CellNavigator(FactorTable &table, const RowLayout &rows);
+    CellNavigator(const TableCursor &cursor, const RowLayout &rows);
 
     // The widths the view shows; a column of width 0 is passed over.
     void setColumnWidths(const ColumnWidths &widths) { m_widths = widths; }
     const ColumnWidths &columnWidths() const { return m_widths; }
 
     // Up (-1) or Down (+1) and the mouse wheel: one row, with the automatic rows.
-    bool moveRow(int direction);
+    std::optional<CellMove> moveRow(int direction) const;
     // Left (-1) or Right (+1): one column within the row.
-    bool moveColumn(int direction);
+    std::optional<CellMove> moveColumn(int direction) const;
     // Tab and Enter (+1), Shift+Tab and Shift+Enter (-1): the next or previous cell in
     // reading order (right, then down). `appendAtEnd` (Tab) applies rule 1 at the last
     // cell; a backward step into the row above applies rule 2.
-    bool moveInReadingOrder(int direction, bool appendAtEnd);
+    std::optional<CellMove> moveInReadingOrder(int direction, bool appendAtEnd) const;
     // Page Up (-1) and Page Down (+1) by `rows` rows, clipped to the data area. When the
     // clipped target and every row beyond it are 0 high, the nearest shown row between
     // the current row and the target is taken.
-    bool movePage(int direction, int rows);
+    std::optional<CellMove> movePage(int direction, int rows) const;
     // Home (-1) and End (+1): the first or last shown column of the row.
-    bool moveToRowEnd(int direction);
+    std::optional<CellMove> moveToRowEnd(int direction) const;
     // Ctrl+Home (-1) and Ctrl+End (+1): the first or last shown factor row of the column.
-    bool moveToColumnEnd(int direction);
+    std::optional<CellMove> moveToColumnEnd(int direction) const;
     // An absolute move (the mouse), clipped to the data area; cells of size 0 are not
     // targets.
-    bool moveTo(CellPos target);
-
-    // Rule 3: a key typed into the editor keeps the appended row for good.
-    void keepAppendedRow() { m_table.setAppendedRowPending(false); }
+    std::optional<CellMove> moveTo(CellPos target) const;
 
     bool rowShown(int row) const;
     bool columnShown(int col) const { return col >= 1 && col <= 3 && m_widths.width(col) > 0; }
-    int lastRow() const { return m_table.rowCount() - 1; }
+    int lastRow() const { return m_cursor.table().rowCount() - 1; }
 
 private:
     // The first shown column from `col` on in `direction`, within 1 to 3; -1 if none.
@@ -66,11 +67,9 @@ private:
     // The first shown factor row from `row` on in `direction`, within 1 to lastRow(); -1 if none.
     int shownRowFrom(int row, int direction) const;
     // Rule 1 for a move down out of the last row into column `col`.
-    bool appendRowAndEnter(int col);
-    // Rule 2, run before a move one row up.
-    void leaveAppendedRow();
+    std::optional<CellMove> appendRowAndEnter(int col) const;
 
-    FactorTable &m_table;
+    const TableCursor &m_cursor;
     const RowLayout &m_rows;
     ColumnWidths m_widths;
 };

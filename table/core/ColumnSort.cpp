@@ -4,6 +4,7 @@
 #include "SortKey.h"
 
 #include <algorithm>
+#include <numeric>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -13,79 +14,42 @@ namespace zw {
 
 namespace {
 
-// The lower-cased texts of the sort column, one key per row, exchanged along with the
-// rows. The first eight bytes of each key, big-endian and padded with zero bytes, decide
-// most comparisons without touching the key bytes: when two prefixes differ, they
-// differ as the keys do (a zero pad can only stand where the shorter key has ended).
-class RowKeys
+std::uint64_t prefixOf(std::string_view key)
 {
-public:
-    RowKeys(const FactorTable &table, int column)
-    {
-        const int rows = table.rowCount();
-        std::size_t bytes = 0;
-        for (int row = 1; row < rows; ++row)
-            bytes += table.cell(column, row).size();
-        m_bytes.reserve(bytes + bytes / 8);
-        m_keys.resize(std::size_t(rows));
-        for (int row = 1; row < rows; ++row) {
-            Key &key = m_keys[std::size_t(row)];
-            key.offset = m_bytes.size();
-            appendLowerCaseUtf8(m_bytes, table.cell(column, row));
-            key.size = m_bytes.size() - key.offset;
-            key.prefix = prefixOf(view(key));
-        }
-    }
+    std::uint64_t prefix = 0;
+    const std::size_t n = std::min<std::size_t>(key.size(), 8);
+    for (std::size_t i = 0; i < 8; ++i)
+        prefix = prefix << 8 | (i < n ? static_cast<unsigned char>(key[i]) : 0u);
+    return prefix;
+}
 
-    int compare(int a, int b) const
-    {
-        const Key &ka = m_keys[std::size_t(a)];
-        const Key &kb = m_keys[std::size_t(b)];
-        if (ka.prefix != kb.prefix)
-            return ka.prefix < kb.prefix ? -1 : 1;
-        return compareBytes(view(ka), view(kb));
-    }
-
-    void exchange(int a, int b) { std::swap(m_keys[std::size_t(a)], m_keys[std::size_t(b)]); }
-
-private:
-    struct Key
-    {
-        std::uint64_t prefix = 0;
-        std::size_t offset = 0;
-        std::size_t size = 0;
-    };
-
-    std::string_view view(const Key &key) const
-    {
-        return std::string_view(m_bytes).substr(key.offset, key.size);
-    }
-
-    static std::uint64_t prefixOf(std::string_view key)
-    {
-        std::uint64_t prefix = 0;
-        const std::size_t n = std::min<std::size_t>(key.size(), 8);
-        for (std::size_t i = 0; i < 8; ++i)
-            prefix = prefix << 8 | (i < n ? static_cast<unsigned char>(key[i]) : 0u);
-        return prefix;
-    }
-
-    std::string m_bytes;
-    std::vector<Key> m_keys; // indexed by row number; entry 0 (the header row) unused
-};
-
-// A range of rows waiting to be sorted, and the nesting depth of the recursive form
-// of the procedure at which it would be sorted.
-struct Range
+// Fills the keys of column's texts. When two prefixes differ they differ as the keys do
+// (a zero pad can only stand where the shorter key has ended), so most comparisons never
+// read the key bytes.
+void fillKeys(SortBuffers &buffers, const FactorTable &table, int column)
 {
-    int left;
-    int right;
-    int depth;
-};
+    const int rows = table.rowCount();
+    buffers.keyBytes.clear();
+    buffers.keys.resize(std::size_t(rows));
+    for (int row = 1; row < rows; ++row) {
+        SortBuffers::Key &key = buffers.keys[std::size_t(row)];
+        key.offset = buffers.keyBytes.size();
+        appendLowerCaseUtf8(buffers.keyBytes, table.cell(column, row));
+        key.size = buffers.keyBytes.size() - key.offset;
+        key.prefix = prefixOf(std::string_view(buffers.keyBytes).substr(key.offset, key.size));
+    }
+}
 
 } // namespace
 
 SortStats sortFactorRows(FactorTable &table, int column, SortDirection direction,
+                         const ExchangeObserver &observer)
+{
+    SortBuffers buffers;
+    return sortFactorRows(table, column, direction, buffers, observer);
+}
+
+SortStats sortFactorRows(FactorTable &table, int column, SortDirection direction, SortBuffers &buffers,
                          const ExchangeObserver &observer)
 {
     SortStats stats;
@@ -93,29 +57,39 @@ SortStats sortFactorRows(FactorTable &table, int column, SortDirection direction
     if (last < 1 || column < 0 || column >= FactorTable::ColCount)
         return stats;
 
-    RowKeys keys(table, column);
+    fillKeys(buffers, table, column);
+    std::vector<int> &order = buffers.order;
+    order.resize(std::size_t(last) + 1);
+    std::iota(order.begin(), order.end(), 0);
     // The waiting ranges are disjoint and hold at least two rows each.
-    std::vector<Range> pending;
+    std::vector<SortBuffers::Range> &pending = buffers.pending;
+    pending.clear();
     pending.reserve(std::size_t(last) / 2 + 1);
 
+    const std::string_view keyBytes = buffers.keyBytes;
+    const SortBuffers::Key *keys = buffers.keys.data();
     const bool descending = direction == SortDirection::Descending;
     const auto compare = [&](int a, int b) {
         ++stats.comparisons;
-        const int c = keys.compare(a, b);
+        const SortBuffers::Key &ka = keys[order[std::size_t(a)]];
+        const SortBuffers::Key &kb = keys[order[std::size_t(b)]];
+        int c = 0;
+        if (ka.prefix != kb.prefix)
+            c = ka.prefix < kb.prefix ? -1 : 1;
+        else
+            c = compareBytes(keyBytes.substr(ka.offset, ka.size), keyBytes.substr(kb.offset, kb.size));
         return descending ? -c : c;
     };
     const auto exchange = [&](int a, int b) {
-        table.exchangeRows(a, b);
-        keys.exchange(a, b);
+        std::swap(order[std::size_t(a)], order[std::size_t(b)]);
         ++stats.exchanges;
         if (observer)
             observer(a, b);
     };
 
-    FactorTable::UpdateBracket bracket(table);
     pending.push_back({1, last, 1});
     while (!pending.empty()) {
-        const Range range = pending.back();
+        const SortBuffers::Range range = pending.back();
         pending.pop_back();
         stats.nestingDepth = std::max(stats.nestingDepth, range.depth);
 
@@ -149,6 +123,8 @@ SortStats sortFactorRows(FactorTable &table, int column, SortDirection direction
             pending.push_back({left, j, range.depth + 1});
         stats.maxPendingRanges = std::max(stats.maxPendingRanges, int(pending.size()));
     }
+    if (stats.exchanges > 0)
+        table.permuteRows(order);
     return stats;
 }
 
@@ -162,7 +138,7 @@ void ColumnSorter::headerClicked(FactorTable &table, int column)
     else
         m_direction = SortDirection::Ascending;
     m_column = column;
-    sortFactorRows(table, column, m_direction);
+    sortFactorRows(table, column, m_direction, m_buffers);
 }
 
 } // namespace zw

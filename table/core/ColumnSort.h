@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace zw {
 
@@ -24,8 +26,33 @@ struct SortStats
 // Called after each exchange of two rows, with their row numbers.
 using ExchangeObserver = std::function<void(int a, int b)>;
 
-// Sorts the factor rows 1 .. rowCount() - 1 of the table by the texts of column,
-// inside one repaint bracket, with a quicksort whose every comparison and exchange is
+// The memory a sort works in: the lower-cased texts of the sort column, the new row order
+// and the waiting ranges. ColumnSorter keeps it between clicks, so a click reuses what the
+// clicks before it allocated.
+class SortBuffers
+{
+public:
+    struct Key
+    {
+        std::uint64_t prefix = 0; // the key's first eight bytes, big-endian, zero-padded
+        std::size_t offset = 0;
+        std::size_t size = 0;
+    };
+    struct Range
+    {
+        int left;
+        int right;
+        int depth; // the nesting of the recursive form of the procedure at which it runs
+    };
+
+    std::string keyBytes;
+    std::vector<Key> keys;    // by the row's number before the sort; entry 0 unused
+    std::vector<int> order;   // row r of the result is row order[r] before the sort
+    std::vector<Range> pending;
+};
+
+// Sorts the factor rows 1 .. rowCount() - 1 of the table by the texts of column with a
+// quicksort whose every comparison and exchange is
 // fixed, so rows with equal texts end in a defined place:
 //
 //   L = 1, R = rowCount() - 1
@@ -46,12 +73,14 @@ using ExchangeObserver = std::function<void(int a, int b)>;
 // compare(a, b) is compareSortTexts() of the two rows' current texts in column,
 // negated for Descending. The nested sort of L .. J runs to its end before the loop
 // goes on with I .. R; the sort keeps those waiting ranges on a stack of its own, so
-// no order of rows can make it nest calls. Each text is lower-cased once per sort and
-// its key travels with its row.
+// no order of rows can make it nest calls. Each text is lower-cased once per sort.
 //
-// Does nothing when the table has no factor rows or column is not 0 to 3. Everything
-// the sort allocates is allocated before the bracket opens, so it either fails (throws)
-// before the first exchange or runs to the end (unless observer throws).
+// The exchanges run on a list of row numbers; the table takes the result in one
+// permuteRows (one rowsPermuted notice; none when no row was exchanged).
+// Does nothing when the table has no factor rows or column is not 0 to 3. A failure
+// (lack of memory, or observer throwing) leaves the table as it was.
+SortStats sortFactorRows(FactorTable &table, int column, SortDirection direction, SortBuffers &buffers,
+                         const ExchangeObserver &observer = {});
 SortStats sortFactorRows(FactorTable &table, int column, SortDirection direction,
                          const ExchangeObserver &observer = {});
 
@@ -75,6 +104,7 @@ public:
 private:
     int m_column = NoColumn;
     SortDirection m_direction = SortDirection::Ascending;
+    SortBuffers m_buffers;
 };
 
 } // namespace zw

@@ -119,21 +119,23 @@ void FactorTable::endUpdate()
         emit updateFinished();
 }
 
-void FactorTable::exchangeRows(int a, int b)
+void FactorTable::permuteRows(const std::vector<int> &order)
 {
-    if (a == b || a < 0 || b < 0 || a >= rowCount() || b >= rowCount())
+    const std::size_t n = m_rows.size();
+    if (order.size() != n)
         return;
-    std::swap(m_rows[a], m_rows[b]);
-    const CellPos previous = m_current;
-    if (m_current.row == a)
-        m_current.row = b;
-    else if (m_current.row == b)
-        m_current.row = a;
-    if (isUpdating())
-        return;
-    emit rowsExchanged(a, b);
-    if (m_current != previous)
-        emit currentCellChanged(m_current, previous);
+    std::vector<char> seen(n, 0);
+    for (const int row : order) {
+        if (row < 0 || std::size_t(row) >= n || seen[std::size_t(row)])
+            return;
+        seen[std::size_t(row)] = 1;
+    }
+    std::vector<Row> rows;
+    rows.reserve(n);
+    for (const int row : order)
+        rows.push_back(std::move(m_rows[std::size_t(row)]));
+    m_rows = std::move(rows);
+    emit rowsPermuted(order);
 }
 
 void FactorTable::appendRows(int count)
@@ -142,7 +144,6 @@ void FactorTable::appendRows(int count)
         return;
     const int first = rowCount();
     const int last = first + count - 1;
-    emit rowsAboutToBeAppended(first, last);
     m_rows.resize(m_rows.size() + std::size_t(count));
     emit rowsAppended(first, last);
 }
@@ -165,14 +166,8 @@ void FactorTable::removeLastRow()
     if (rowCount() <= MinRowCount)
         return;
     const int last = rowCount() - 1;
-    emit rowsAboutToBeRemoved(last, last);
     m_rows.pop_back();
-    const CellPos previous = m_current;
-    if (m_current.row > last - 1)
-        m_current.row = last - 1;
     emit rowsRemoved(last, last);
-    if (m_current != previous)
-        emit currentCellChanged(m_current, previous);
 }
 
 void FactorTable::clearAll()
@@ -182,14 +177,6 @@ void FactorTable::clearAll()
         r.ends = {};
         std::string().swap(r.texts);
     }
-}
-
-void FactorTable::setCurrentCell(CellPos cell)
-{
-    if (cell == m_current)
-        return;
-    const CellPos previous = std::exchange(m_current, cell);
-    emit currentCellChanged(m_current, previous);
 }
 
 std::size_t FactorTable::textBytes() const

@@ -29,16 +29,16 @@ struct CellPos
 
 // The program's only store of data: a grid of UTF-8 texts, 4 columns by rowCount() rows.
 // Row 0 is the header row, column 0 the number column; every further row is one factor.
-// It also holds the view state that the editing rules need (the current cell and the
-// pending appended row), so those rules can live and be tested without a display.
+// Each row also has a height. The table holds data only: the current cell belongs to the
+// view (TableCursor).
 //
 // Reads and writes outside the table's shape are ignored (reads give the empty text);
 // callers are expected to stay inside it.
 //
-// Change notifications: cellChanged, rowHeightChanged and rowsExchanged are sent only
-// outside the repaint bracket; inside it, nothing is sent for them and closing the
-// outermost bracket sends updateFinished() once. Changes of the row count are always
-// sent at once, with an "about to" signal before the change.
+// Change notifications: cellChanged and rowHeightChanged are sent only outside the repaint
+// bracket; inside it, nothing is sent for them and closing the outermost bracket sends
+// updateFinished() once. Changes of the row count and of the row order are always sent at
+// once.
 class FactorTable : public QObject
 {
     Q_OBJECT
@@ -49,7 +49,7 @@ public:
     // A row height that follows the view's default row height ("Fj" + 7 pixels).
     static constexpr int DefaultHeight = -1;
 
-    // Five rows: the header texts and four empty factor rows; current cell (1, 1).
+    // Five rows: the header texts and four empty factor rows.
     explicit FactorTable(QObject *parent = nullptr);
 
     int rowCount() const { return int(m_rows.size()); }
@@ -97,29 +97,22 @@ public:
     void endUpdate();
     bool isUpdating() const { return m_updateDepth > 0; }
 
-    // Swaps the texts and heights of two rows; the current cell moves with its row
-    // (inside the bracket without currentCellChanged: read currentCell() at its close).
-    void exchangeRows(int a, int b);
+    // Puts the rows in a new order in one step: row r takes the texts and height that row
+    // order[r] had. order must hold each row number 0 .. rowCount() - 1 exactly once
+    // (otherwise nothing changes). Sends rowsPermuted(order) once, also inside the bracket;
+    // throws std::bad_alloc before any change when memory runs out.
+    void permuteRows(const std::vector<int> &order);
 
     // Appends one empty row of the default height at the end.
     void appendRow();
     // Removes the last row; does nothing when the table has only MinRowCount rows.
-    // A current cell on the removed row moves up to the new last row.
     void removeLastRow();
     // Appends empty rows until the table has at least rowCount rows; never removes one.
     void ensureRowCount(int rowCount);
 
     // Empties every cell, header row and number column included, inside one bracket.
-    // Row count, heights, current cell and pending flag stay as they are.
+    // Row count and heights stay as they are.
     void clearAll();
-
-    CellPos currentCell() const { return m_current; }
-    // Sets the current cell; callers keep it on a data cell (column 1 to 3, row 1 and up).
-    void setCurrentCell(CellPos cell);
-
-    // The pending appended row of the automatic-row rules.
-    bool appendedRowPending() const { return m_appendedRowPending; }
-    void setAppendedRowPending(bool pending) { m_appendedRowPending = pending; }
 
     // Bytes held for the texts, for the memory benchmark.
     std::size_t textBytes() const;
@@ -140,12 +133,10 @@ public:
 signals:
     void cellChanged(int col, int row);
     void rowHeightChanged(int row);
-    void rowsExchanged(int a, int b);
-    void rowsAboutToBeAppended(int first, int last);
+    // After permuteRows: row r now holds what row order[r] held.
+    void rowsPermuted(const std::vector<int> &order);
     void rowsAppended(int first, int last);
-    void rowsAboutToBeRemoved(int first, int last);
     void rowsRemoved(int first, int last);
-    void currentCellChanged(zw::CellPos current, zw::CellPos previous);
     void updateFinished();
 
 private:
@@ -167,8 +158,6 @@ private:
     void appendRows(int count);
 
     std::vector<Row> m_rows;
-    CellPos m_current;
-    bool m_appendedRowPending = false;
     int m_updateDepth = 0;
 };
 

@@ -23,8 +23,7 @@ RowLayout::RowLayout(const FactorTable &table, int defaultHeight, QObject *paren
     // that does not fit.
     connect(&table, &FactorTable::rowHeightChanged, this,
             [this](int row) { guarded([&] { onRowHeightChanged(row); }); });
-    connect(&table, &FactorTable::rowsExchanged, this,
-            [this](int a, int b) { guarded([&] { onRowsExchanged(a, b); }); });
+    connect(&table, &FactorTable::rowsPermuted, this, [this] { guarded([&] { rebuild(); }); });
     connect(&table, &FactorTable::rowsAppended, this,
             [this](int first, int last) { guarded([&] { onRowsAppended(first, last); }); });
     connect(&table, &FactorTable::rowsRemoved, this,
@@ -149,12 +148,6 @@ void RowLayout::setRow(int row, int storedHeight)
 void RowLayout::onRowHeightChanged(int row)
 {
     setRow(row, m_table.rowHeight(row));
-}
-
-void RowLayout::onRowsExchanged(int a, int b)
-{
-    setRow(a, m_table.rowHeight(a));
-    setRow(b, m_table.rowHeight(b));
 }
 
 void RowLayout::onRowsAppended(int first, int last)

@@ -65,7 +65,6 @@ private:
     void setRow(int row, int storedHeight);
 
     void onRowHeightChanged(int row);
-    void onRowsExchanged(int a, int b);
     void onRowsAppended(int first, int last);
     void onRowsRemoved(int first, int last);
 

@@ -14,7 +14,6 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QScopeGuard>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionFocusRect>
@@ -60,7 +59,7 @@ void putOnClipboard(const QString &text)
 } // namespace
 
 FactorGrid::FactorGrid(FactorTable &table, QWidget *parent)
-    : QAbstractScrollArea(parent), m_table(table), m_rows(table, 0), m_navigator(table, m_rows)
+    : QAbstractScrollArea(parent), m_table(table), m_rows(table, 0), m_cursor(table), m_navigator(m_cursor, m_rows)
 {
     setObjectName(QStringLiteral("sgdDaten"));
     // A sunken border 2 pixels wide on every side.
@@ -76,21 +75,23 @@ FactorGrid::FactorGrid(FactorTable &table, QWidget *parent)
 
     m_rows.setDefaultHeight(defaultRowHeight());
 
-    m_editor = new CellEditor(*this, viewport());
+    m_editor = new CellEditor(viewport());
+    m_editor->installEventFilter(this);
     // Every handler runs inside the catch point: none may throw into the signal's sender.
-    connect(m_editor, &QLineEdit::textChanged, this,
-            [this](const QString &text) { guarded([&] { onEditorTextChanged(text); }); });
+    connect(m_editor, &QLineEdit::textEdited, this,
+            [this](const QString &text) { guarded([&] { onEditorTextEdited(text); }); });
     connect(&m_table, &FactorTable::cellChanged, this,
             [this](int col, int row) { guarded([&] { onCellChanged(col, row); }); });
     const auto rowsChanged = [this] { guarded([&] { onRowsChanged(); }); };
     connect(&m_table, &FactorTable::rowHeightChanged, this, rowsChanged);
-    connect(&m_table, &FactorTable::rowsExchanged, this, rowsChanged);
     connect(&m_table, &FactorTable::rowsAppended, this, rowsChanged);
     connect(&m_table, &FactorTable::rowsRemoved, this, rowsChanged);
-    connect(&m_table, &FactorTable::currentCellChanged, this, [this](CellPos current, CellPos previous) {
+    connect(&m_cursor, &TableCursor::currentCellChanged, this, [this](CellPos current, CellPos previous) {
         guarded([&] { onCurrentCellChanged(current, previous); });
     });
-    connect(&m_table, &FactorTable::updateFinished, this, [this] { guarded([&] { onUpdateFinished(); }); });
+    const auto everythingChanged = [this] { guarded([&] { onUpdateFinished(); }); };
+    connect(&m_table, &FactorTable::rowsPermuted, this, everythingChanged);
+    connect(&m_table, &FactorTable::updateFinished, this, everythingChanged);
     connect(this, &FactorGrid::headerClicked, this,
             [this](int column) { guarded([&] { m_sorter.headerClicked(m_table, column); }); });
 
@@ -246,8 +247,9 @@ void FactorGrid::updateCell(int col, int row)
 void FactorGrid::onCellChanged(int col, int row)
 {
     updateCell(col, row);
-    const CellPos current = m_table.currentCell();
-    if (!m_writingFromEditor && current.col == col && current.row == row)
+    const CellPos current = m_cursor.currentCell();
+    // The editor's own writes find their text there already.
+    if (current.col == col && current.row == row)
         loadEditor(EditorText::KeepIfSame);
 }
 
@@ -262,14 +264,7 @@ void FactorGrid::onCurrentCellChanged(CellPos current, CellPos previous)
 {
     updateCell(previous.col, previous.row);
     updateCell(current.col, current.row);
-    if (m_navigating) {
-        if (!m_editorOpen && hasFocus())
-            openEditor(EditorText::SelectAll);
-        else
-            loadEditor(EditorText::SelectAll);
-    } else {
-        loadEditor(EditorText::KeepIfSame);
-    }
+    loadEditor(EditorText::KeepIfSame);
     placeEditor();
 }
 
@@ -305,10 +300,8 @@ void FactorGrid::updateScrollRange()
 
 void FactorGrid::loadEditor(EditorText mode)
 {
-    const CellPos current = m_table.currentCell();
+    const CellPos current = m_cursor.currentCell();
     const QString text = m_table.cellText(current.col, current.row);
-    m_loadingEditor = true;
-    const auto done = qScopeGuard([this] { m_loadingEditor = false; });
     if (mode == EditorText::KeepIfSame && m_editor->text() == text)
         return;
     m_editor->setText(text);
@@ -324,7 +317,7 @@ void FactorGrid::placeEditor()
 {
     if (!m_editorOpen)
         return;
-    const CellPos current = m_table.currentCell();
+    const CellPos current = m_cursor.currentCell();
     // Inside the grid lines at the cell's right and bottom edges, with one pixel of the
     // highlighted cell left around it so the current cell shows.
     const QRect cell = cellRect(current.col, current.row);
@@ -355,7 +348,7 @@ void FactorGrid::openEditor(EditorText mode)
     setFocusProxy(m_editor);
     if (focused)
         m_editor->setFocus(Qt::OtherFocusReason);
-    const CellPos current = m_table.currentCell();
+    const CellPos current = m_cursor.currentCell();
     updateCell(current.col, current.row);
 }
 
@@ -363,41 +356,36 @@ void FactorGrid::closeEditor()
 {
     if (!m_editorOpen)
         return;
-    m_editorOpen = false;
     const bool focused = m_editor->hasFocus();
     setFocusProxy(nullptr);
-    if (focused) {
-        m_closingEditor = true;
-        const auto done = qScopeGuard([this] { m_closingEditor = false; });
+    // The grid takes the focus while the editor still counts as open, so its focus-in
+    // handler does not open it again.
+    if (focused)
         setFocus(Qt::OtherFocusReason);
-    }
+    m_editorOpen = false;
     m_editor->hide();
-    const CellPos current = m_table.currentCell();
+    const CellPos current = m_cursor.currentCell();
     updateCell(current.col, current.row);
 }
 
-void FactorGrid::onEditorTextChanged(const QString &text)
+void FactorGrid::onEditorTextEdited(const QString &text)
 {
-    if (m_loadingEditor)
-        return;
-    const CellPos current = m_table.currentCell();
-    {
-        m_writingFromEditor = true;
-        const auto done = qScopeGuard([this] { m_writingFromEditor = false; });
-        m_table.setCellText(current.col, current.row, text);
-    }
+    const CellPos current = m_cursor.currentCell();
+    m_table.setCellText(current.col, current.row, text);
     ensureRowVisible(current.row);
 }
 
-template<typename Move>
-bool FactorGrid::navigate(Move &&move)
+bool FactorGrid::navigate(const std::optional<CellMove> &move)
 {
-    m_navigating = true;
-    const auto done = qScopeGuard([this] { m_navigating = false; });
-    const bool moved = move();
-    if (moved)
-        ensureRowVisible(m_table.currentCell().row);
-    return moved;
+    if (!move)
+        return false;
+    m_cursor.apply(*move);
+    if (!m_editorOpen && hasFocus())
+        openEditor(EditorText::SelectAll);
+    else
+        loadEditor(EditorText::SelectAll);
+    ensureRowVisible(m_cursor.currentCell().row);
+    return true;
 }
 
 // ---- keys ---------------------------------------------------------------------------------
@@ -413,48 +401,48 @@ bool FactorGrid::navigationKey(QKeyEvent *event, bool inEditor)
     case Qt::Key_Down:
         if (!plainOrShift)
             return false;
-        navigate([&] { return m_navigator.moveRow(event->key() == Qt::Key_Up ? -1 : 1); });
+        navigate(m_navigator.moveRow(event->key() == Qt::Key_Up ? -1 : 1));
         return true;
     case Qt::Key_PageUp:
     case Qt::Key_PageDown:
         if (!plainOrShift)
             return false;
-        navigate([&] { return m_navigator.movePage(event->key() == Qt::Key_PageUp ? -1 : 1, pageRows()); });
+        navigate(m_navigator.movePage(event->key() == Qt::Key_PageUp ? -1 : 1, pageRows()));
         return true;
     case Qt::Key_Tab:
         if (!plainOrShift)
             return false;
-        navigate([&] { return m_navigator.moveInReadingOrder(plain ? 1 : -1, true); });
+        navigate(m_navigator.moveInReadingOrder(plain ? 1 : -1, true));
         return true;
     case Qt::Key_Backtab:
         if (!plainOrShift)
             return false;
-        navigate([&] { return m_navigator.moveInReadingOrder(-1, true); });
+        navigate(m_navigator.moveInReadingOrder(-1, true));
         return true;
     case Qt::Key_Home:
     case Qt::Key_End: {
         const int direction = event->key() == Qt::Key_Home ? -1 : 1;
         if (ctrl) {
-            navigate([&] { return m_navigator.moveToColumnEnd(direction); });
+            navigate(m_navigator.moveToColumnEnd(direction));
             return true;
         }
         if (inEditor || !plainOrShift)
             return false;
-        navigate([&] { return m_navigator.moveToRowEnd(direction); });
+        navigate(m_navigator.moveToRowEnd(direction));
         return true;
     }
     case Qt::Key_Left:
     case Qt::Key_Right:
         if (inEditor || !plainOrShift)
             return false;
-        navigate([&] { return m_navigator.moveColumn(event->key() == Qt::Key_Left ? -1 : 1); });
+        navigate(m_navigator.moveColumn(event->key() == Qt::Key_Left ? -1 : 1));
         return true;
     default:
         return false;
     }
 }
 
-void FactorGrid::editorKeyPress(CellEditor &editor, QKeyEvent *event)
+bool FactorGrid::editorKeyPress(QKeyEvent *event)
 {
     const Qt::KeyboardModifiers mods = heldModifiers(event);
     const int key = event->key();
@@ -463,52 +451,57 @@ void FactorGrid::editorKeyPress(CellEditor &editor, QKeyEvent *event)
         // The text typed so far is already in the cell. The key goes on to the window.
         closeEditor();
         event->ignore();
-        return;
+        return true;
     }
     if (mods & (Qt::AltModifier | Qt::MetaModifier)) {
         // Never the editor's: a line edit would type Ctrl+Alt+S as "s".
         event->ignore();
-        return;
+        return true;
     }
     if (navigationKey(event, true)) {
         event->accept();
-        return;
+        return true;
+    }
+    if (key == Qt::Key_Tab || key == Qt::Key_Backtab) {
+        // Not the focus chain's: an ignored Tab goes on to the parents.
+        event->ignore();
+        return true;
     }
     if ((key == Qt::Key_Return || key == Qt::Key_Enter) &&
         (mods == Qt::NoModifier || mods == Qt::ShiftModifier)) {
-        navigate([&] { return m_navigator.moveInReadingOrder(mods == Qt::NoModifier ? 1 : -1, false); });
+        navigate(m_navigator.moveInReadingOrder(mods == Qt::NoModifier ? 1 : -1, false));
         event->accept();
-        return;
+        return true;
     }
     if ((key == Qt::Key_Left || key == Qt::Key_Right) && mods == Qt::NoModifier) {
         // At the start (or end) of the text, or with all of it selected, the arrow leaves
         // the cell; otherwise it moves the caret.
-        const int length = int(editor.text().size());
-        const bool allSelected = editor.hasSelectedText() && editor.selectionStart() == 0 &&
-                                 editor.selectionLength() == length;
+        const int length = int(m_editor->text().size());
+        const bool allSelected = m_editor->hasSelectedText() && m_editor->selectionStart() == 0 &&
+                                 m_editor->selectionLength() == length;
         const int caretEdge = key == Qt::Key_Left ? 0 : length;
-        if (allSelected || (!editor.hasSelectedText() && editor.cursorPosition() == caretEdge)) {
-            navigate([&] { return m_navigator.moveColumn(key == Qt::Key_Left ? -1 : 1); });
+        if (allSelected || (!m_editor->hasSelectedText() && m_editor->cursorPosition() == caretEdge)) {
+            navigate(m_navigator.moveColumn(key == Qt::Key_Left ? -1 : 1));
             event->accept();
-            return;
+            return true;
         }
     }
     if (key == Qt::Key_F2 && mods == Qt::NoModifier) {
-        editor.deselect();
-        editor.end(false);
+        m_editor->deselect();
+        m_editor->end(false);
         event->accept();
-        return;
+        return true;
     }
     if (event->matches(QKeySequence::Copy)) {
         // The editor copies its selection; the key still goes on to the window.
-        editor.lineEditKeyPress(event);
+        m_editor->copy();
         event->ignore();
-        return;
+        return true;
     }
 
-    editor.lineEditKeyPress(event);
     if (isTypedCharacter(event) || key == Qt::Key_Delete || key == Qt::Key_Backspace)
-        m_navigator.keepAppendedRow();
+        m_cursor.keepAppendedRow();
+    return false;
 }
 
 void FactorGrid::gridKeyPress(QKeyEvent *event)
@@ -523,7 +516,7 @@ void FactorGrid::gridKeyPress(QKeyEvent *event)
         return;
     }
     const Qt::KeyboardModifiers mods = heldModifiers(event);
-    const CellPos current = m_table.currentCell();
+    const CellPos current = m_cursor.currentCell();
     const int key = event->key();
     if ((key == Qt::Key_Return || key == Qt::Key_Enter) &&
         (mods == Qt::NoModifier || mods == Qt::ShiftModifier)) {
@@ -578,6 +571,14 @@ bool FactorGrid::event(QEvent *event)
     return handled;
 }
 
+bool FactorGrid::eventFilter(QObject *watched, QEvent *event)
+{
+    bool taken = false;
+    if (watched == m_editor && event->type() == QEvent::KeyPress)
+        guarded([&] { taken = editorKeyPress(static_cast<QKeyEvent *>(event)); });
+    return taken;
+}
+
 void FactorGrid::keyPressEvent(QKeyEvent *event)
 {
     event->ignore();
@@ -588,8 +589,8 @@ void FactorGrid::focusInEvent(QFocusEvent *event)
 {
     guarded([&] {
         QAbstractScrollArea::focusInEvent(event);
-        // The editor stands open whenever the grid has the focus, except right after Esc.
-        if (!m_editorOpen && !m_closingEditor)
+        // The editor stands open whenever the grid has the focus, except after Esc.
+        if (!m_editorOpen)
             openEditor(EditorText::SelectAll);
     });
 }
@@ -636,8 +637,7 @@ void FactorGrid::wheelEvent(QWheelEvent *event)
         // Turning the wheel away from the user moves up (or left).
         const int direction = notches > 0 ? -1 : 1;
         for (int i = 0; i < std::abs(notches); ++i) {
-            const bool moved = navigate(
-                [&] { return columns ? m_navigator.moveColumn(direction) : m_navigator.moveRow(direction); });
+            const bool moved = navigate(columns ? m_navigator.moveColumn(direction) : m_navigator.moveRow(direction));
             if (!moved)
                 break;
         }
@@ -690,7 +690,7 @@ void FactorGrid::mousePressEvent(QMouseEvent *event)
         if (col < DescriptionColumn || row < 1)
             return;
         m_drag = Drag::SelectCells;
-        navigate([&] { return m_navigator.moveTo({col, row}); });
+        navigate(m_navigator.moveTo({col, row}));
         if (!m_editorOpen)
             openEditor(EditorText::SelectAll);
     });
@@ -716,7 +716,7 @@ void FactorGrid::mouseMoveEvent(QMouseEvent *event)
                 row = m_table.rowCount() - 1; // below the last row
             const int col = columnWidths().columnAt(x);
             if (col >= DescriptionColumn)
-                navigate([&] { return m_navigator.moveTo({col, row}); });
+                navigate(m_navigator.moveTo({col, row}));
             break;
         }
         case Drag::RowBorder:
@@ -780,7 +780,7 @@ void FactorGrid::drawCell(QPainter &painter, int col, int row, const QRect &rect
 {
     const QPalette &pal = palette();
     const bool fixed = col == NumberColumn || row == 0;
-    const CellPos current = m_table.currentCell();
+    const CellPos current = m_cursor.currentCell();
     const bool isCurrent = !fixed && current.col == col && current.row == row;
     const bool pressed = row == 0 && col >= DescriptionColumn && m_drag == Drag::HeaderCell &&
                          m_dragIndex == col && m_headerPressedLook;

@@ -5,6 +5,7 @@
 #include "ColumnWidths.h"
 #include "FactorTable.h"
 #include "RowLayout.h"
+#include "TableCursor.h"
 
 #include <QAbstractScrollArea>
 
@@ -27,8 +28,10 @@ class CellEditor;
 //
 // It holds no cell data: it reads the table on every paint and follows its notifications
 // (a write repaints its cell and refreshes the editor on it, a bracket close repaints once).
-// Keys it does not take are ignored, so they go on to the window's menu shortcuts; Esc in
-// the editor closes it and goes on, Ctrl+C copies and goes on.
+// It owns the cursor (the current cell and the pending appended row): it asks the
+// navigator where a key leads and applies the answer. The editor's keys come to the grid
+// first through its event filter. Keys it does not take are ignored, so they go on to the
+// window's menu shortcuts; Esc in the editor closes it and goes on, Ctrl+C copies and goes on.
 class FactorGrid : public QAbstractScrollArea
 {
     Q_OBJECT
@@ -38,6 +41,8 @@ public:
     ~FactorGrid() override;
 
     FactorTable &table() const { return m_table; }
+    TableCursor &cursor() { return m_cursor; }
+    const TableCursor &cursor() const { return m_cursor; }
     const ColumnWidths &columnWidths() const { return m_navigator.columnWidths(); }
     const RowLayout &rowLayout() const { return m_rows; }
     // The height of the text "Fj" in the grid's font plus 7 pixels.
@@ -62,9 +67,6 @@ public:
     // than the view).
     void ensureRowVisible(int row);
 
-    // A key that reached the open editor; called by the editor.
-    void editorKeyPress(CellEditor &editor, QKeyEvent *event);
-
 signals:
     // A press and release on the same header cell (column 0 for the cell "Nr."), not
     // started on a column border. The grid sorts its factor rows by that column.
@@ -72,6 +74,7 @@ signals:
 
 protected:
     bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
@@ -89,17 +92,19 @@ private:
 
     // Keys common to the open editor and the grid with the editor closed; true when taken.
     bool navigationKey(QKeyEvent *event, bool inEditor);
+    // A key on its way to the open editor; true when the grid took it (accepted, or
+    // ignored so that it goes on to the window), false when it is the line edit's.
+    bool editorKeyPress(QKeyEvent *event);
     void gridKeyPress(QKeyEvent *event);
-    // Runs a navigator call as a user move: the editor opens on the new cell with its text
-    // selected, and the view follows.
-    template<typename Move>
-    bool navigate(Move &&move);
+    // Applies a move the navigator answered as a user move: the editor opens on the new
+    // cell with its text selected, and the view follows. False when there is no move.
+    bool navigate(const std::optional<CellMove> &move);
 
     void openEditor(EditorText mode);
     void closeEditor();
     void loadEditor(EditorText mode);
     void placeEditor();
-    void onEditorTextChanged(const QString &text);
+    void onEditorTextEdited(const QString &text);
 
     void onCellChanged(int col, int row);
     void onRowsChanged();
@@ -128,14 +133,11 @@ private:
 
     FactorTable &m_table;
     RowLayout m_rows;
+    TableCursor m_cursor;
     CellNavigator m_navigator;
     ColumnSorter m_sorter;
     CellEditor *m_editor = nullptr;
     bool m_editorOpen = false;
-    bool m_loadingEditor = false;
-    bool m_writingFromEditor = false;
-    bool m_navigating = false;
-    bool m_closingEditor = false;
 
     Drag m_drag = Drag::None;
     int m_dragIndex = -1;       // the header column pressed, or the row being sized

@@ -144,7 +144,7 @@ QAccessibleInterface *FactorGridAccessible::focusChild() const
     if (editorShown() && grid().editor()->hasFocus())
         return QAccessible::queryAccessibleInterface(grid().editor());
     if (grid().hasFocus())
-        return cellInterface(grid().table().currentCell());
+        return cellInterface(grid().cursor().currentCell());
     return nullptr;
 }
 
@@ -164,7 +164,7 @@ QAccessibleInterface *FactorGridAccessible::cellAt(int row, int column) const
 
 QList<QAccessibleInterface *> FactorGridAccessible::selectedCells() const
 {
-    QAccessibleInterface *current = cellInterface(grid().table().currentCell());
+    QAccessibleInterface *current = cellInterface(grid().cursor().currentCell());
     return current ? QList<QAccessibleInterface *>{current} : QList<QAccessibleInterface *>{};
 }
 

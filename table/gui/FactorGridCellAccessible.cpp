@@ -105,7 +105,7 @@ QList<QAccessibleInterface *> FactorGridCellAccessible::rowHeaderCells() const
 
 bool FactorGridCellAccessible::isSelected() const
 {
-    return isValid() && m_grid->table().currentCell() == m_cell;
+    return isValid() && m_grid->cursor().currentCell() == m_cell;
 }
 
 } // namespace zw

@@ -7,8 +7,6 @@
 
 #include <QAccessible>
 
-#include <algorithm>
-
 namespace zw {
 
 GridAccessibilityEvents::GridAccessibilityEvents(FactorGrid &grid) : QObject(&grid), m_grid(grid)
@@ -18,15 +16,16 @@ GridAccessibilityEvents::GridAccessibilityEvents(FactorGrid &grid) : QObject(&gr
             [this](int col, int row) { guarded([&] { onCellChanged(col, row); }); });
     connect(&table, &FactorTable::rowHeightChanged, this,
             [this](int row) { guarded([&] { onCellChanged(-1, row); }); });
-    connect(&table, &FactorTable::rowsExchanged, this,
-            [this](int a, int b) { guarded([&] { onRowsExchanged(a, b); }); });
+    // A sort puts every row in a new place: readers read the table afresh.
+    connect(&table, &FactorTable::rowsPermuted, this, [this] { guarded([&] { onUpdateFinished(); }); });
     connect(&table, &FactorTable::rowsAppended, this,
             [this](int first, int last) { guarded([&] { onRowsAppended(first, last); }); });
     connect(&table, &FactorTable::rowsRemoved, this,
             [this](int first, int last) { guarded([&] { onRowsRemoved(first, last); }); });
     connect(&table, &FactorTable::updateFinished, this, [this] { guarded([&] { onUpdateFinished(); }); });
-    connect(&table, &FactorTable::currentCellChanged, this, [this] { guarded([&] { onCurrentCellChanged(); }); });
-    m_grid.editor()->setAccessibleName(cellName(table, table.currentCell()));
+    connect(&grid.cursor(), &TableCursor::currentCellChanged, this,
+            [this] { guarded([&] { onCurrentCellChanged(); }); });
+    m_grid.editor()->setAccessibleName(cellName(table, grid.cursor().currentCell()));
 }
 
 QString GridAccessibilityEvents::cellName(const FactorTable &table, CellPos cell)
@@ -63,14 +62,6 @@ void GridAccessibilityEvents::onCellChanged(int col, int row)
     sendRowsChanged(QAccessibleTableModelChangeEvent::DataChanged, row, row, first, last);
 }
 
-void GridAccessibilityEvents::onRowsExchanged(int a, int b)
-{
-    if (!QAccessible::isActive())
-        return;
-    sendRowsChanged(QAccessibleTableModelChangeEvent::DataChanged, std::min(a, b), std::max(a, b),
-                    DescriptionColumn, StrengthColumn);
-}
-
 void GridAccessibilityEvents::onRowsAppended(int first, int last)
 {
     if (!QAccessible::isActive())
@@ -89,8 +80,7 @@ void GridAccessibilityEvents::onRowsRemoved(int first, int last)
 
 void GridAccessibilityEvents::onUpdateFinished()
 {
-    const FactorTable &table = m_grid.table();
-    m_grid.editor()->setAccessibleName(cellName(table, table.currentCell()));
+    m_grid.editor()->setAccessibleName(cellName(m_grid.table(), m_grid.cursor().currentCell()));
     if (!QAccessible::isActive())
         return;
     QAccessibleTableModelChangeEvent event(&m_grid, QAccessibleTableModelChangeEvent::ModelReset);
@@ -101,7 +91,8 @@ void GridAccessibilityEvents::onCurrentCellChanged()
 {
     const FactorTable &table = m_grid.table();
     CellEditor *editor = m_grid.editor();
-    editor->setAccessibleName(cellName(table, table.currentCell()));
+    const CellPos current = m_grid.cursor().currentCell();
+    editor->setAccessibleName(cellName(table, current));
     if (!QAccessible::isActive())
         return;
     if (editor->hasFocus()) {
@@ -111,7 +102,7 @@ void GridAccessibilityEvents::onCurrentCellChanged()
     }
     // The editor closed (after Esc): the cell itself takes the focus.
     auto *grid = dynamic_cast<FactorGridAccessible *>(QAccessible::queryAccessibleInterface(&m_grid));
-    QAccessibleInterface *cell = grid ? grid->cellInterface(table.currentCell()) : nullptr;
+    QAccessibleInterface *cell = grid ? grid->cellInterface(current) : nullptr;
     if (cell && m_grid.hasFocus()) {
         QAccessibleEvent focus(cell, QAccessible::Focus);
         QAccessible::updateAccessibility(&focus);

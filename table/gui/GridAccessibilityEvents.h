@@ -10,8 +10,9 @@ class FactorGrid;
 
 // Tells screen readers what changes in the grid: follows the table's notices and sends the
 // matching accessibility events for the grid (rows inserted or removed, cells changed, the
-// whole table changed when a repaint bracket closes), and names the editor after the current
-// cell ("Bezeichnung, Zeile 2"), announcing it with a focus event when the cell moves.
+// whole table changed when a repaint bracket closes or a sort puts the rows in a new order),
+// and follows the grid's cursor: names the editor after the current cell ("Bezeichnung,
+// Zeile 2") and announces it with a focus event when the cell moves.
 //
 // Without an active reader it only keeps the editor's name; no event is built.
 class GridAccessibilityEvents : public QObject
@@ -27,7 +28,6 @@ public:
 
 private:
     void onCellChanged(int col, int row);
-    void onRowsExchanged(int a, int b);
     void onRowsAppended(int first, int last);
     void onRowsRemoved(int first, int last);
     void onUpdateFinished();

@@ -150,7 +150,6 @@ private:
     {
         FactorTable table;
         fillWithMarkers(table);
-        table.setAppendedRowPending(true);
         QSignalSpy finished(&table, &FactorTable::updateFinished);
         QSignalSpy appended(&table, &FactorTable::rowsAppended);
         QSignalSpy changed(&table, &FactorTable::cellChanged);
@@ -162,7 +161,6 @@ private:
                 QCOMPARE(finished.count(), 1); // one repaint for all cells
         } else {
             QCOMPARE(changesFromMarkers(table), QString());
-            QVERIFY(table.appendedRowPending());
             QCOMPARE(finished.count(), 0);
             QCOMPARE(appended.count(), 0);
         }
@@ -670,25 +668,6 @@ private slots:
         QCOMPARE(longer.rowCount(), 12);
         QCOMPARE(longer.cellText(StrengthColumn, 11), QStringLiteral("6"));
         QCOMPARE(longer.cellText(DescriptionColumn, 2), QStringLiteral("zwei"));
-    }
-
-    void shouldKeepAPendingAppendedRowOnlyWhenNoCellIsTaken()
-    {
-        const QString taking = pathIn(QStringLiteral("taking.xml"));
-        const QString notTaking = pathIn(QStringLiteral("not-taking.xml"));
-        QVERIFY(writeFile(taking, gridDocument(V3, ContentTrue, "cellcount=\"1\"",
-                                               "<cell1 column=\"1\" row=\"5\" text=\"geladen\"/>")));
-        QVERIFY(writeFile(notTaking, gridDocument(V3, "content=\"False\"")));
-
-        FactorTable table;
-        table.setCell(DescriptionColumn, 4, "x");
-        table.appendRow();
-        table.setAppendedRowPending(true);
-        LoadAnalysisFile(table, notTaking);
-        QVERIFY(table.appendedRowPending());
-        LoadAnalysisFile(table, taking);
-        QVERIFY(!table.appendedRowPending()); // Up must not remove the loaded row
-        QCOMPARE(table.cellText(DescriptionColumn, 5), QStringLiteral("geladen"));
     }
 
     void shouldRefuseWhatIsNotAReadableFile_data()

@@ -2,6 +2,7 @@
 #include "FactorTable.h"
 #include "SortKey.h"
 #include "SortOrders.h"
+#include "TableCursor.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -10,6 +11,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <numeric>
 #include <random>
 #include <string>
 #include <utility>
@@ -73,15 +75,19 @@ int compareWithQtLowerCase(std::string_view a, std::string_view b)
     return sign(la.compare(lb));
 }
 
-// The sorting procedure as a plain recursion on the left part, comparing the current
-// texts of the rows at every step. It exchanges rows outside a repaint bracket, so
-// each exchange is seen as rowsExchanged.
+using Exchanges = std::vector<std::pair<int, int>>;
+
+// The sorting procedure as a plain recursion on the left part, comparing the texts of the
+// rows in their current order at every step and exchanging rows in that order; the
+// table takes the order at the end.
 struct ReferenceSort
 {
     FactorTable &table;
     int column;
     bool descending;
     TextCompare compareTexts;
+    std::vector<int> order;
+    Exchanges exchanges;
     std::uint64_t comparisons = 0;
     int depth = 0;
     int maxDepth = 0;
@@ -89,8 +95,16 @@ struct ReferenceSort
     int compare(int a, int b)
     {
         ++comparisons;
-        const int c = compareTexts(table.cell(column, a), table.cell(column, b));
+        const int c = compareTexts(table.cell(column, order[std::size_t(a)]), table.cell(column, order[std::size_t(b)]));
         return descending ? -c : c;
+    }
+
+    void run()
+    {
+        order.resize(std::size_t(table.rowCount()));
+        std::iota(order.begin(), order.end(), 0);
+        sort(1, table.rowCount() - 1);
+        table.permuteRows(order);
     }
 
     void sort(int l, int r)
@@ -107,8 +121,10 @@ struct ReferenceSort
                 while (compare(p, j) < 0)
                     --j;
                 if (i <= j) {
-                    if (i != j)
-                        table.exchangeRows(i, j);
+                    if (i != j) {
+                        std::swap(order[std::size_t(i)], order[std::size_t(j)]);
+                        exchanges.emplace_back(i, j);
+                    }
                     if (p == i)
                         p = j;
                     else if (p == j)
@@ -125,7 +141,6 @@ struct ReferenceSort
     }
 };
 
-using Exchanges = std::vector<std::pair<int, int>>;
 
 struct RandomTable
 {
@@ -145,25 +160,26 @@ void fill(FactorTable &t, const RandomTable &content)
 
 // Runs the reference and the real sort on two tables of the same content and checks
 // that they compare the same number of times, exchange the same rows in the same
-// sequence, and end with the same rows and the same current cell.
+// sequence, and end with the same rows and the same current cell. The real sort works in
+// buffers that earlier sorts have used.
 void checkAgainstReference(const RandomTable &content, int column, SortDirection direction,
-                           const TextCompare &compareTexts, CellPos current)
+                           const TextCompare &compareTexts, CellPos current, SortBuffers &buffers)
 {
     FactorTable expected;
     FactorTable actual;
     fill(expected, content);
     fill(actual, content);
-    expected.setCurrentCell(current);
-    actual.setCurrentCell(current);
+    TableCursor expectedCursor(expected);
+    TableCursor actualCursor(actual);
+    expectedCursor.setCurrentCell(current);
+    actualCursor.setCurrentCell(current);
 
-    Exchanges expectedExchanges;
-    QObject::connect(&expected, &FactorTable::rowsExchanged,
-                     [&](int a, int b) { expectedExchanges.emplace_back(a, b); });
     ReferenceSort reference{expected, column, direction == SortDirection::Descending, compareTexts};
-    reference.sort(1, expected.rowCount() - 1);
+    reference.run();
+    const Exchanges &expectedExchanges = reference.exchanges;
 
     Exchanges actualExchanges;
-    const SortStats stats = sortFactorRows(actual, column, direction, [&](int a, int b) {
+    const SortStats stats = sortFactorRows(actual, column, direction, buffers, [&](int a, int b) {
         actualExchanges.emplace_back(a, b);
     });
 
@@ -173,7 +189,7 @@ void checkAgainstReference(const RandomTable &content, int column, SortDirection
     QCOMPARE(stats.nestingDepth, reference.maxDepth);
     for (int r = 0; r < expected.rowCount(); ++r)
         QCOMPARE(rowString(actual, r), rowString(expected, r));
-    QCOMPARE(actual.currentCell(), expected.currentCell());
+    QCOMPARE(actualCursor.currentCell(), expectedCursor.currentCell());
 }
 
 const std::vector<std::string> wellFormedPieces = {
@@ -347,6 +363,7 @@ private slots:
         QFETCH(int, seed);
         QFETCH(bool, looseBytes);
         std::mt19937 rng{std::uint32_t(seed)};
+        SortBuffers buffers;
         const TextCompare compare = looseBytes ? TextCompare(compareSortTexts) : TextCompare(compareWithQtLowerCase);
         for (int round = 0; round < 40; ++round) {
             // Small tables often, so few rows with many equal texts are well covered.
@@ -360,7 +377,7 @@ private slots:
             const int column = int(rng() % 4);
             const auto direction = rng() % 2 ? SortDirection::Descending : SortDirection::Ascending;
             const CellPos current{1 + int(rng() % 3), 1 + int(rng() % std::uint32_t(rows))};
-            checkAgainstReference(content, column, direction, compare, current);
+            checkAgainstReference(content, column, direction, compare, current, buffers);
             if (QTest::currentTestFailed())
                 qWarning("round %d: %d rows, column %d", round, rows, column);
             QVERIFY(!QTest::currentTestFailed());
@@ -387,7 +404,8 @@ private slots:
             content.rows.push_back({"", test::rankText(ranks[std::size_t(r)], r % 3 == 0), "pro", std::to_string(r)});
             content.heights.push_back(r);
         }
-        checkAgainstReference(content, DescriptionColumn, direction, compareWithQtLowerCase, {2, 150});
+        SortBuffers buffers;
+        checkAgainstReference(content, DescriptionColumn, direction, compareWithQtLowerCase, {2, 150}, buffers);
     }
 
     // Written as a recursion, these orders nest thousands of calls deep; the sort must
@@ -458,28 +476,32 @@ private slots:
         QCOMPARE(rowString(t, 4), before[3]);
     }
 
-    void shouldRepaintOnceAndMoveTheCurrentCellWithItsRow()
+    void shouldSendOneNoticeOfTheNewOrderAndMoveTheCursorWithItsRow()
     {
         FactorTable t;
         fillColumn(t, DescriptionColumn, {"d", "c", "b", "a"});
-        t.setCurrentCell({StrengthColumn, 3});
+        TableCursor cursor(t);
+        cursor.setCurrentCell({StrengthColumn, 3});
+        QSignalSpy permuted(&t, &FactorTable::rowsPermuted);
         QSignalSpy finished(&t, &FactorTable::updateFinished);
-        QSignalSpy exchanged(&t, &FactorTable::rowsExchanged);
         QSignalSpy changed(&t, &FactorTable::cellChanged);
         QSignalSpy heights(&t, &FactorTable::rowHeightChanged);
-        int currentRowAtClose = -1;
-        connect(&t, &FactorTable::updateFinished, [&] { currentRowAtClose = t.currentCell().row; });
 
         ColumnSorter sorter;
         sorter.headerClicked(t, DescriptionColumn);
 
         QCOMPARE(heightOrder(t), QString("4,3,2,1"));
-        QCOMPARE(t.currentCell(), (CellPos{StrengthColumn, 2}));
-        QCOMPARE(currentRowAtClose, 2);
-        QCOMPARE(finished.count(), 1);
-        QCOMPARE(exchanged.count(), 0);
+        QCOMPARE(cursor.currentCell(), (CellPos{StrengthColumn, 2}));
+        QCOMPARE(permuted.count(), 1);
+        QCOMPARE(permuted.at(0).at(0).value<std::vector<int>>(), (std::vector<int>{0, 4, 3, 2, 1}));
+        QCOMPARE(finished.count(), 0);
         QCOMPARE(changed.count(), 0);
         QCOMPARE(heights.count(), 0);
+
+        // Already in order: no exchange, no notice.
+        fillColumn(t, DescriptionColumn, {"a", "b", "c", "d"});
+        sortFactorRows(t, DescriptionColumn, SortDirection::Ascending);
+        QCOMPARE(permuted.count(), 1);
     }
 
     // Each list of clicks ends with the given column and direction, and the table
@@ -533,7 +555,6 @@ private slots:
         t.setCell(StrengthColumn, 1, "1");
         t.clearAll();
         t.appendRow();
-        t.setAppendedRowPending(true);
         t.removeLastRow();
         t.ensureRowCount(7);
         fillColumn(t, StrengthColumn, {"1", "3", "2", "6", "5", "4"});

@@ -107,7 +107,7 @@ class TestFactorGrid : public QObject
 
     QString current() const
     {
-        const CellPos at = table->currentCell();
+        const CellPos at = grid->cursor().currentCell();
         return QStringLiteral("%1,%2 rows=%3").arg(at.col).arg(at.row).arg(table->rowCount());
     }
 
@@ -229,7 +229,7 @@ private slots:
         press(keys);
         QCOMPARE(current(), expected);
         QCOMPARE(grid->editor()->text(), editorText);
-        const CellPos at = table->currentCell();
+        const CellPos at = grid->cursor().currentCell();
         QCOMPARE(table->cellText(at.col, at.row), editorText);
         QCOMPARE(QApplication::focusWidget(), grid->editor());
         QVERIFY(editorStandsOn(at.col, at.row));
@@ -305,7 +305,7 @@ private slots:
         QCOMPARE(grid->isEditorOpen(), editorOpen);
         if (editorOpen) {
             QCOMPARE(QApplication::focusWidget(), grid->editor());
-            const CellPos at = table->currentCell();
+            const CellPos at = grid->cursor().currentCell();
             QCOMPARE(grid->editor()->text(), table->cellText(at.col, at.row));
         }
     }
@@ -353,18 +353,19 @@ private slots:
         table->setCell(2, 1, "other");
         QCOMPARE(grid->editor()->text(), QStringLiteral("geladen"));
 
-        // An exchange moves the editor with its row and keeps its text.
-        table->exchangeRows(1, 3);
-        QCOMPARE(table->currentCell(), (CellPos{1, 3}));
+        // A new order of the rows moves the editor with its row and keeps its text.
+        table->permuteRows({0, 3, 2, 1, 4});
+        QCOMPARE(grid->cursor().currentCell(), (CellPos{1, 3}));
         QCOMPARE(grid->editor()->text(), QStringLiteral("geladen"));
         QVERIFY(editorStandsOn(1, 3));
         press(QStringLiteral("!"));
         QCOMPARE(table->cellText(1, 3), QStringLiteral("geladen!"));
 
-        // Inside a bracket nothing shows until it closes; then all at once.
+        // Inside a bracket a write shows only when it closes; a new order shows at once.
         {
             FactorTable::UpdateBracket bracket(*table);
-            table->exchangeRows(3, 2);
+            table->permuteRows({0, 1, 3, 2, 4});
+            QVERIFY(editorStandsOn(1, 2));
             table->setCell(1, 2, "neu");
             QCOMPARE(grid->editor()->text(), QStringLiteral("geladen!"));
         }
@@ -448,7 +449,7 @@ private slots:
 
         // Ctrl+End scrolls the last row into view, the editor with it.
         press(QStringLiteral("CtrlEnd"));
-        QCOMPARE(table->currentCell(), (CellPos{1, 199}));
+        QCOMPARE(grid->cursor().currentCell(), (CellPos{1, 199}));
         const QRect last = grid->cellRect(1, 199);
         QVERIFY(last.top() >= grid->cellRect(1, 0).bottom() && last.bottom() < grid->viewport()->height());
         QVERIFY(editorStandsOn(1, 199));
@@ -457,9 +458,9 @@ private slots:
         const int page = grid->pageRows();
         QVERIFY(page > 3);
         press(QStringLiteral("PgUp"));
-        QCOMPARE(table->currentCell(), (CellPos{1, 199 - page}));
+        QCOMPARE(grid->cursor().currentCell(), (CellPos{1, 199 - page}));
         press(QStringLiteral("CtrlHome PgDn"));
-        QCOMPARE(table->currentCell(), (CellPos{1, 1 + page}));
+        QCOMPARE(grid->cursor().currentCell(), (CellPos{1, 1 + page}));
 
         table->clearAll();
         grid->verticalScrollBar()->setValue(0);
@@ -472,26 +473,26 @@ private slots:
     void shouldMoveTheCurrentCellWithTheMouse()
     {
         click(inCell(2, 3));
-        QCOMPARE(table->currentCell(), (CellPos{2, 3}));
+        QCOMPARE(grid->cursor().currentCell(), (CellPos{2, 3}));
         QVERIFY(editorStandsOn(2, 3));
 
         drag(inCell(1, 2), inCell(3, 4));
-        QCOMPARE(table->currentCell(), (CellPos{3, 4}));
+        QCOMPARE(grid->cursor().currentCell(), (CellPos{3, 4}));
 
         // Cells of the number column and the space below the rows do nothing.
         click(inCell(0, 2));
         click(QPoint(inCell(2, 1).x(), grid->cellRect(2, 4).bottom() + 20));
-        QCOMPARE(table->currentCell(), (CellPos{3, 4}));
+        QCOMPARE(grid->cursor().currentCell(), (CellPos{3, 4}));
     }
 
     void shouldMoveByTheWheel()
     {
         wheel(-1); // towards the user: down
-        QCOMPARE(table->currentCell(), (CellPos{1, 2}));
+        QCOMPARE(grid->cursor().currentCell(), (CellPos{1, 2}));
         wheel(-1, Qt::ControlModifier);
-        QCOMPARE(table->currentCell(), (CellPos{2, 2}));
+        QCOMPARE(grid->cursor().currentCell(), (CellPos{2, 2}));
         wheel(2);
-        QCOMPARE(table->currentCell(), (CellPos{2, 1}));
+        QCOMPARE(grid->cursor().currentCell(), (CellPos{2, 1}));
 
         // The wheel appends and removes automatic rows like Down and Up.
         table->setCell(2, 4, "x");
@@ -534,7 +535,7 @@ private slots:
         // A click sorts by its column; anything else leaves the state and the rows alone.
         QCOMPARE(grid->sorter().sortColumn(), column >= 0 ? column : int(ColumnSorter::NoColumn));
         if (column < 0)
-            QCOMPARE(table->currentCell(), (CellPos{1, 1}));
+            QCOMPARE(grid->cursor().currentCell(), (CellPos{1, 1}));
     }
 
     void shouldSortByAClickedHeaderAndKeepTheEditorWithItsRow()
@@ -557,13 +558,13 @@ private slots:
         QCOMPARE(column1(), QStringLiteral(",A,b,c"));
         QCOMPARE(table->cellText(3, 2), QStringLiteral("5"));
         QCOMPARE(table->rowHeight(2), 40);
-        QCOMPARE(table->currentCell(), (CellPos{1, 2}));
+        QCOMPARE(grid->cursor().currentCell(), (CellPos{1, 2}));
         QVERIFY(editorStandsOn(1, 2));
         QCOMPARE(grid->displayText(0, 1), QStringLiteral("1")); // numbers stay 1, 2, 3 from the top
 
         click(inCell(1, 0)); // the second click sorts descending
         QCOMPARE(column1(), QStringLiteral("c,b,A,"));
-        QCOMPARE(table->currentCell(), (CellPos{1, 3}));
+        QCOMPARE(grid->cursor().currentCell(), (CellPos{1, 3}));
         QVERIFY(editorStandsOn(1, 3));
         press(QStringLiteral("x")); // typing goes on in the row's new place
         QCOMPARE(table->cellText(1, 3), QStringLiteral("x"));
@@ -599,16 +600,16 @@ private slots:
 
         drag(border, border + QPoint(0, 10));
         QCOMPARE(table->rowHeight(2), standard + 10);
-        QCOMPARE(table->currentCell(), (CellPos{1, 1}));
+        QCOMPARE(grid->cursor().currentCell(), (CellPos{1, 1}));
 
         // Never below 0; a row of height 0 is passed over by moves.
         const QPoint newBorder(10, grid->cellRect(0, 2).bottom());
         drag(newBorder, newBorder - QPoint(0, 500));
         QCOMPARE(table->rowHeight(2), 0);
         press(QStringLiteral("Down"));
-        QCOMPARE(table->currentCell(), (CellPos{1, 3}));
+        QCOMPARE(grid->cursor().currentCell(), (CellPos{1, 3}));
         press(QStringLiteral("Up"));
-        QCOMPARE(table->currentCell(), (CellPos{1, 1}));
+        QCOMPARE(grid->cursor().currentCell(), (CellPos{1, 1}));
 
         // The border of the hidden row can be pulled open again.
         const QPoint hidden(10, grid->cellRect(0, 1).bottom());

@@ -149,12 +149,9 @@ private slots:
         QVERIFY(!appended->isValid());
         QVERIFY(!tableInterface()->cellAt(4, 0));
 
-        // Rows exchanged inside a bracket read in their new places.
-        {
-            FactorTable::UpdateBracket bracket(*table);
-            table->setCell(StrengthColumn, 3, "4");
-            table->exchangeRows(2, 3);
-        }
+        // Rows put in a new order read in their new places.
+        table->setCell(StrengthColumn, 3, "4");
+        table->permuteRows({0, 1, 3, 2, 4});
         QCOMPARE(name(tableInterface()->cellAt(1, 2)), QStringLiteral("4"));
         QCOMPARE(name(tableInterface()->cellAt(2, 2)), QString());
     }

@@ -22,8 +22,6 @@ private slots:
             QCOMPARE(rowString(t, r), QString("|||"));
             QCOMPARE(t.rowHeight(r), FactorTable::DefaultHeight);
         }
-        QCOMPARE(t.currentCell(), (CellPos{1, 1}));
-        QVERIFY(!t.appendedRowPending());
     }
 
     void shouldWriteOneCellAndKeepItsNeighbours_data()
@@ -168,7 +166,6 @@ private slots:
             t.beginUpdate();
             t.setCell(1, 2, "y");
             t.setRowHeight(2, 40);
-            t.exchangeRows(1, 2);
             t.endUpdate();
             QCOMPARE(finished.count(), 0); // the inner close does not repaint
         }
@@ -178,7 +175,7 @@ private slots:
         QCOMPARE(finished.count(), 1);
     }
 
-    void shouldExchangeTextsHeightsAndTheCurrentCell()
+    void shouldPermuteTextsAndHeightsWithOneNotice()
     {
         FactorTable t;
         t.setCell(0, 1, "n1");
@@ -186,24 +183,31 @@ private slots:
         t.setCell(3, 3, "drei");
         t.setRowHeight(1, 0);
         t.setRowHeight(3, 31);
-        t.setCurrentCell({2, 1});
-        QSignalSpy exchanged(&t, &FactorTable::rowsExchanged);
-        QSignalSpy current(&t, &FactorTable::currentCellChanged);
+        QSignalSpy permuted(&t, &FactorTable::rowsPermuted);
+        QSignalSpy changed(&t, &FactorTable::cellChanged);
+        QSignalSpy finished(&t, &FactorTable::updateFinished);
+        const std::vector<int> order{0, 3, 2, 4, 1};
 
-        t.exchangeRows(1, 3);
+        {
+            FactorTable::UpdateBracket bracket(t); // sent at once, inside the bracket too
+            t.permuteRows(order);
+            QCOMPARE(permuted.count(), 1);
+        }
 
         QCOMPARE(rowString(t, 1), QString("|||drei"));
-        QCOMPARE(rowString(t, 3), QString("n1|eins||"));
+        QCOMPARE(rowString(t, 4), QString("n1|eins||"));
+        QCOMPARE(rowString(t, 0), QString("Nr.|Bezeichnung|Ausrichtung (pro/contra)|Wirkungsgrad (1-6)"));
         QCOMPARE(t.rowHeight(1), 31);
-        QCOMPARE(t.rowHeight(3), 0);
-        QCOMPARE(t.currentCell(), (CellPos{2, 3}));
-        QCOMPARE(exchanged.count(), 1);
-        QCOMPARE(current.count(), 1);
+        QCOMPARE(t.rowHeight(4), 0);
+        QCOMPARE(permuted.at(0).at(0).value<std::vector<int>>(), order);
+        QCOMPARE(changed.count(), 0);
 
-        t.exchangeRows(2, 4); // the current row is not involved
-        QCOMPARE(t.currentCell(), (CellPos{2, 3}));
-        t.exchangeRows(4, 3);
-        QCOMPARE(t.currentCell(), (CellPos{2, 4}));
+        // Not a permutation of every row: nothing changes, nothing is sent.
+        for (const std::vector<int> &wrong : {std::vector<int>{0, 1, 2, 3}, std::vector<int>{0, 1, 2, 3, 3},
+                                              std::vector<int>{0, 1, 2, 3, 5}, std::vector<int>{-1, 1, 2, 3, 4}})
+            t.permuteRows(wrong);
+        QCOMPARE(permuted.count(), 1);
+        QCOMPARE(rowString(t, 1), QString("|||drei"));
     }
 
     void shouldClampHeightsAtZero()
@@ -220,7 +224,6 @@ private slots:
     void shouldAppendAndRemoveRowsWithNotifications()
     {
         FactorTable t;
-        QSignalSpy aboutToAppend(&t, &FactorTable::rowsAboutToBeAppended);
         QSignalSpy appended(&t, &FactorTable::rowsAppended);
         QSignalSpy removed(&t, &FactorTable::rowsRemoved);
 
@@ -228,13 +231,10 @@ private slots:
         QCOMPARE(t.rowCount(), 6);
         QCOMPARE(rowString(t, 5), QString("|||"));
         QCOMPARE(t.rowHeight(5), FactorTable::DefaultHeight);
-        QCOMPARE(aboutToAppend.count(), 1);
         QCOMPARE(appended.at(0).at(0).toInt(), 5);
 
-        t.setCurrentCell({3, 5});
         t.removeLastRow();
         QCOMPARE(t.rowCount(), 5);
-        QCOMPARE(t.currentCell(), (CellPos{3, 4}));
         QCOMPARE(removed.count(), 1);
 
         t.removeLastRow(); // never below five rows
@@ -256,8 +256,6 @@ private slots:
         t.setCell(1, 5, "x");
         t.setCell(0, 2, "7");
         t.setRowHeight(3, 12);
-        t.setCurrentCell({3, 4});
-        t.setAppendedRowPending(true);
         QSignalSpy changed(&t, &FactorTable::cellChanged);
         QSignalSpy finished(&t, &FactorTable::updateFinished);
 
@@ -267,8 +265,6 @@ private slots:
             QCOMPARE(rowString(t, r), QString("|||"));
         QCOMPARE(t.rowCount(), 6);
         QCOMPARE(t.rowHeight(3), 12);
-        QCOMPARE(t.currentCell(), (CellPos{3, 4}));
-        QVERIFY(t.appendedRowPending());
         QCOMPARE(changed.count(), 0);
         QCOMPARE(finished.count(), 1);
         QCOMPARE(t.textBytes(), size_t(0));

@@ -6,15 +6,20 @@
 #include "FactorTable.h"
 #include "TableTestSupport.h"
 #include "RowLayout.h"
+#include "TableCursor.h"
 
 #include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTest>
 
+#include <numeric>
+#include <optional>
+
 using namespace zw;
 using zw::test::rowString;
 
 Q_DECLARE_METATYPE(zw::CellPos)
+Q_DECLARE_METATYPE(zw::CellMove::Rows)
 
 namespace {
 
@@ -26,12 +31,13 @@ constexpr int Default = 20; // default row height in these tests
 //   "text=2,4"      some text in cell (col 2, row 4)
 //   "h0=3"          row 3 is 0 pixels high
 //   "width=40"      the view's client width (fill rule)
-//   "pending"       the last row counts as a pending appended row
+//   "pending"       Down from the current cell, which must append a pending row
 struct Fixture
 {
     FactorTable table;
     RowLayout rows{table, Default};
-    CellNavigator nav{table, rows};
+    TableCursor cursor{table};
+    CellNavigator nav{cursor, rows};
 
     explicit Fixture(const QString &setup)
     {
@@ -43,18 +49,28 @@ struct Fixture
             if (key == QLatin1String("rows"))
                 table.ensureRowCount(a);
             else if (key == QLatin1String("at"))
-                table.setCurrentCell({a, b});
+                cursor.setCurrentCell({a, b});
             else if (key == QLatin1String("text"))
                 table.setCell(a, b, "text");
             else if (key == QLatin1String("h0"))
                 table.setRowHeight(a, 0);
             else if (key == QLatin1String("width"))
                 nav.setColumnWidths(ColumnWidths::fill(a));
-            else if (key == QLatin1String("pending"))
-                table.setAppendedRowPending(true);
+            else if (key == QLatin1String("pending")) {
+                apply(nav.moveRow(1));
+                QVERIFY(cursor.appendedRowPending());
+            }
             else
                 qFatal("unknown setup item %s", qPrintable(item));
         }
+    }
+
+    // Carries out what the navigator answered, as the grid does; false when nothing moves.
+    bool apply(const std::optional<CellMove> &move)
+    {
+        if (move)
+            cursor.apply(*move);
+        return move.has_value();
     }
 
     // Runs space-separated actions: down up left right tab backtab enter backenter
@@ -65,41 +81,41 @@ struct Fixture
         for (const QString &action : actions.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
             const QString name = action.section(QLatin1Char('='), 0, 0);
             const QString value = action.section(QLatin1Char('='), 1);
-            const CellPos at = table.currentCell();
+            const CellPos at = cursor.currentCell();
             if (name == QLatin1String("down"))
-                nav.moveRow(1);
+                apply(nav.moveRow(1));
             else if (name == QLatin1String("up"))
-                nav.moveRow(-1);
+                apply(nav.moveRow(-1));
             else if (name == QLatin1String("left"))
-                nav.moveColumn(-1);
+                apply(nav.moveColumn(-1));
             else if (name == QLatin1String("right"))
-                nav.moveColumn(1);
+                apply(nav.moveColumn(1));
             else if (name == QLatin1String("tab"))
-                nav.moveInReadingOrder(1, true);
+                apply(nav.moveInReadingOrder(1, true));
             else if (name == QLatin1String("backtab"))
-                nav.moveInReadingOrder(-1, true);
+                apply(nav.moveInReadingOrder(-1, true));
             else if (name == QLatin1String("enter"))
-                nav.moveInReadingOrder(1, false);
+                apply(nav.moveInReadingOrder(1, false));
             else if (name == QLatin1String("backenter"))
-                nav.moveInReadingOrder(-1, false);
+                apply(nav.moveInReadingOrder(-1, false));
             else if (name == QLatin1String("pgdn"))
-                nav.movePage(1, value.toInt());
+                apply(nav.movePage(1, value.toInt()));
             else if (name == QLatin1String("pgup"))
-                nav.movePage(-1, value.toInt());
+                apply(nav.movePage(-1, value.toInt()));
             else if (name == QLatin1String("home"))
-                nav.moveToRowEnd(-1);
+                apply(nav.moveToRowEnd(-1));
             else if (name == QLatin1String("end"))
-                nav.moveToRowEnd(1);
+                apply(nav.moveToRowEnd(1));
             else if (name == QLatin1String("top"))
-                nav.moveToColumnEnd(-1);
+                apply(nav.moveToColumnEnd(-1));
             else if (name == QLatin1String("bottom"))
-                nav.moveToColumnEnd(1);
+                apply(nav.moveToColumnEnd(1));
             else if (name == QLatin1String("to"))
-                nav.moveTo({value.section(QLatin1Char(','), 0, 0).toInt(),
-                            value.section(QLatin1Char(','), 1, 1).toInt()});
+                apply(nav.moveTo({value.section(QLatin1Char(','), 0, 0).toInt(),
+                                  value.section(QLatin1Char(','), 1, 1).toInt()}));
             else if (name == QLatin1String("type")) {
                 table.setCellText(at.col, at.row, value);
-                nav.keepAppendedRow();
+                cursor.keepAppendedRow();
             } else if (name == QLatin1String("paste"))
                 table.setCellText(at.col, at.row, value);
             else
@@ -110,9 +126,9 @@ struct Fixture
     // "col,row rows=N" and " pending" while an appended row is pending.
     QString state() const
     {
-        const CellPos at = table.currentCell();
+        const CellPos at = cursor.currentCell();
         QString s = QStringLiteral("%1,%2 rows=%3").arg(at.col).arg(at.row).arg(table.rowCount());
-        if (table.appendedRowPending())
+        if (cursor.appendedRowPending())
             s += QLatin1String(" pending");
         return s;
     }
@@ -127,6 +143,15 @@ std::vector<std::int64_t> naiveTops(const FactorTable &t, int defaultHeight)
         tops.push_back(tops.back() + (h == FactorTable::DefaultHeight ? defaultHeight : h));
     }
     return tops;
+}
+
+std::vector<int> randomOrder(int rows, QRandomGenerator &rng)
+{
+    std::vector<int> order(static_cast<std::size_t>(rows));
+    std::iota(order.begin(), order.end(), 0);
+    for (std::size_t i = order.size(); i > 1; --i)
+        std::swap(order[i - 1], order[rng.bounded(quint32(i))]);
+    return order;
 }
 
 } // namespace
@@ -226,7 +251,7 @@ private slots:
                 break;
             }
             case 2:
-                t.exchangeRows(int(rng.bounded(n)), int(rng.bounded(n)));
+                t.permuteRows(randomOrder(n, rng));
                 break;
             case 3:
                 t.appendRow();
@@ -237,7 +262,7 @@ private slots:
             case 5: {
                 FactorTable::UpdateBracket bracket(t);
                 t.setRowHeight(int(rng.bounded(n)), int(rng.bounded(30)));
-                t.exchangeRows(int(rng.bounded(n)), int(rng.bounded(n)));
+                t.permuteRows(randomOrder(n, rng));
                 t.appendRow();
                 break;
             }
@@ -296,7 +321,7 @@ private slots:
         QTest::newRow("pending row with text that was not typed stays")
             << "at=1,4" << "type=x down paste=y up" << "1,4 rows=6";
         QTest::newRow("pending row with text elsewhere stays")
-            << "rows=6 at=1,5 pending text=0,5" << "up" << "1,4 rows=6";
+            << "at=1,4 text=1,4 pending text=0,5" << "up" << "1,4 rows=6";
 
         QTest::newRow("down passes rows of height 0") << "h0=2 h0=3" << "down" << "1,4 rows=5";
         QTest::newRow("up passes rows of height 0") << "h0=2 h0=3 at=2,4" << "up" << "2,1 rows=5";
@@ -336,25 +361,54 @@ private slots:
         QCOMPARE(f.state(), expected);
     }
 
-    void shouldReportMovesAndAppendRowsWithNotifications()
+    // The navigator only answers; the cursor carries the answer out and reports it.
+    void shouldAnswerMovesAndLeaveThemToTheCursor()
     {
         Fixture f(QStringLiteral("at=1,4 text=1,4"));
-        QSignalSpy current(&f.table, &FactorTable::currentCellChanged);
+        QSignalSpy current(&f.cursor, &TableCursor::currentCellChanged);
         QSignalSpy appended(&f.table, &FactorTable::rowsAppended);
         QSignalSpy removed(&f.table, &FactorTable::rowsRemoved);
 
-        QVERIFY(f.nav.moveRow(-1));
-        QCOMPARE(f.table.currentCell(), (CellPos{1, 3}));
-        QVERIFY(f.nav.moveRow(1));
-        QVERIFY(f.nav.moveRow(1)); // appends row 5
+        const std::optional<CellMove> down = f.nav.moveRow(1);
+        QVERIFY(down);
+        QCOMPARE(down->target, (CellPos{1, 5}));
+        QCOMPARE(down->rows, CellMove::Rows::Append);
+        QCOMPARE(f.table.rowCount(), 5);
+        QCOMPARE(f.cursor.currentCell(), (CellPos{1, 4}));
+        QCOMPARE(current.count(), 0);
+
+        QVERIFY(f.apply(down)); // appends row 5 and moves into it
         QCOMPARE(appended.count(), 1);
         QCOMPARE(f.table.rowHeight(5), FactorTable::DefaultHeight);
+        QCOMPARE(current.count(), 1);
+        QCOMPARE(current.last().at(0).value<CellPos>(), (CellPos{1, 5}));
+        QCOMPARE(current.last().at(1).value<CellPos>(), (CellPos{1, 4}));
         QVERIFY(!f.nav.moveRow(1)); // pending: nothing
-        QVERIFY(f.nav.moveRow(-1));
+
+        const std::optional<CellMove> up = f.nav.moveRow(-1);
+        QVERIFY(up);
+        QCOMPARE(up->rows, CellMove::Rows::LeaveAppended);
+        QCOMPARE(f.table.rowCount(), 6);
+        QVERIFY(f.apply(up));
         QCOMPARE(removed.count(), 1);
-        QCOMPARE(f.table.currentCell(), (CellPos{1, 4}));
+        QCOMPARE(f.cursor.currentCell(), (CellPos{1, 4}));
         QCOMPARE(current.last().at(0).value<CellPos>(), (CellPos{1, 4}));
         QVERIFY(!f.nav.moveColumn(-1));
+    }
+
+    // A sort puts the rows in a new order: the current cell goes with its row.
+    void shouldKeepTheCursorOnItsRowWhenRowsArePermuted()
+    {
+        Fixture f(QStringLiteral("at=2,3"));
+        QSignalSpy current(&f.cursor, &TableCursor::currentCellChanged);
+        f.table.permuteRows({0, 3, 4, 1, 2});
+        QCOMPARE(f.cursor.currentCell(), (CellPos{2, 1}));
+        QCOMPARE(current.count(), 1);
+        f.table.permuteRows({0, 2, 1, 3, 4});
+        QCOMPARE(f.cursor.currentCell(), (CellPos{2, 2}));
+        f.table.permuteRows({0, 1, 3, 4, 4}); // not a permutation: nothing changes
+        QCOMPARE(f.cursor.currentCell(), (CellPos{2, 2}));
+        QCOMPARE(current.count(), 2);
     }
 
     void shouldPasteABlockInsideTheTable_data()
