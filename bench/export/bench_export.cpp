@@ -90,7 +90,7 @@ int main()
         for (int x = 0; x < Width; ++x)
             line[x] = 0xFF000000u | std::uint32_t((std::uint32_t(y) * Width + std::uint32_t(x)) * 2654435761u >> 8);
     }
-    const zw::CaptureRect whole{0, 0, Width, Height};
+    const QRect whole{0, 0, Width, Height};
     const zw::bmp::PixelRows rows{Width, Height, shown.constBits(), shown.bytesPerLine()};
 
     const std::size_t bytes = std::size_t(zw::bmp::fileSize(Width, Height));

@@ -2,7 +2,9 @@
 // first argument) and prints each time as a ratio to std::sort of the same lower-cased
 // keys, measured in the same run:
 //
-//   random texts      ascending, then the second click (descending on sorted rows)
+//   header click      a click on a header cell of the grid, from the press to the end of
+//                     the repaint that follows; the clicks go to two columns of unrelated
+//                     random texts in turn, so each sorts rows in random order (budget 2)
 //   deep nesting      an order that makes the procedure, written as a recursion,
 //                     nest once per row; sorted on a thread with a 64 KiB stack
 //   many pending      an order that keeps ranges of two rows waiting, half as many
@@ -12,11 +14,15 @@
 // nature; they are here to show the sort gets through them, not for speed.
 
 #include "ColumnSort.h"
+#include "FactorGrid.h"
 #include "FactorTable.h"
 #include "SortKey.h"
 #include "SortOrders.h"
 
+#include <QApplication>
+#include <QMouseEvent>
 #include <QThread>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <chrono>
@@ -39,12 +45,16 @@ double secondsSince(Clock::time_point start)
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-std::unique_ptr<FactorTable> makeTable(const std::vector<std::string> &texts)
+std::unique_ptr<FactorTable> makeTable(const std::vector<std::string> &texts,
+                                       const std::vector<std::string> &others = {})
 {
     auto table = std::make_unique<FactorTable>();
     table->ensureRowCount(int(texts.size()) + 1);
-    for (std::size_t i = 0; i < texts.size(); ++i)
+    for (std::size_t i = 0; i < texts.size(); ++i) {
         table->setCell(DescriptionColumn, int(i) + 1, texts[i]);
+        if (i < others.size())
+            table->setCell(DirectionColumn, int(i) + 1, others[i]);
+    }
     return table;
 }
 
@@ -78,11 +88,11 @@ bool sortedAscending(const FactorTable &table)
     return true;
 }
 
-std::vector<std::string> randomTexts(int count)
+std::vector<std::string> randomTexts(int count, unsigned seed)
 {
     static const char *const pieces[] = {"a", "e", "n", "r", "s", "t", "K", "M", "W", "ä", "Ö",
                                          "ß", " ", "1", "9", "-", "Kosten", "zeit", "Lärm"};
-    std::mt19937 rng(7);
+    std::mt19937 rng(seed);
     std::vector<std::string> texts(static_cast<std::size_t>(count));
     for (std::string &text : texts) {
         const int length = 1 + int(rng() % 16);
@@ -92,38 +102,53 @@ std::vector<std::string> randomTexts(int count)
     return texts;
 }
 
-void benchRandom(int count)
+void sendMouse(QWidget *to, QEvent::Type type, QPoint pos)
 {
-    const std::vector<std::string> texts = randomTexts(count);
-    const std::vector<std::string> keys = lowerCased(texts);
+    QMouseEvent event(type, pos, to->mapToGlobal(pos), Qt::LeftButton,
+                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(to, &event);
+}
+
+void benchHeaderClick(int count)
+{
+    const std::vector<std::string> descriptions = randomTexts(count, 7);
+    const std::vector<std::string> directions = randomTexts(count, 8);
     const int runs = 5;
-    const double floor = stdSortSeconds(keys, runs);
+    const double floor = std::min(stdSortSeconds(lowerCased(descriptions), runs),
+                                  stdSortSeconds(lowerCased(directions), runs));
 
-    double lowering = 1e100;
-    for (int run = 0; run < runs; ++run) {
-        const auto start = Clock::now();
-        const std::vector<std::string> again = lowerCased(texts);
-        lowering = std::min(lowering, secondsSince(start));
-    }
+    auto table = makeTable(descriptions, directions);
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *grid = new FactorGrid(*table, &window);
+    layout->addWidget(grid);
+    window.resize(731, 504);
+    window.show();
+    QApplication::processEvents();
 
-    double ascending = 1e100;
-    double descending = 1e100;
+    double best = 1e100;
+    int firstClick = 0;
     bool sorted = true;
-    for (int run = 0; run < runs; ++run) {
-        auto table = makeTable(texts);
-        auto start = Clock::now();
-        sortFactorRows(*table, DescriptionColumn, SortDirection::Ascending);
-        ascending = std::min(ascending, secondsSince(start));
-        sorted = sorted && sortedAscending(*table);
-        start = Clock::now();
-        sortFactorRows(*table, DescriptionColumn, SortDirection::Descending);
-        descending = std::min(descending, secondsSince(start));
+    for (int run = 0; run < 2 * runs; ++run) {
+        const int column = run % 2 == 0 ? DescriptionColumn : DirectionColumn;
+        const QPoint at = grid->cellRect(column, 0).center();
+        const auto start = Clock::now();
+        sendMouse(grid->viewport(), QEvent::MouseButtonPress, at);
+        sendMouse(grid->viewport(), QEvent::MouseButtonRelease, at);
+        QApplication::processEvents(); // the repaint
+        const double seconds = secondsSince(start);
+        if (run == 0)
+            firstClick = int(seconds * 1e3 + 0.5);
+        else
+            best = std::min(best, seconds);
+        for (int r = 1; r + 1 < table->rowCount() && sorted; ++r)
+            sorted = compareSortTexts(table->cell(column, r), table->cell(column, r + 1)) <= 0;
     }
-    std::printf("random texts, %d rows: std::sort of the keys %.2f ms (the floor)\n", count, floor * 1e3);
-    std::printf("  lower-casing the texts alone     %6.2f x floor\n", lowering / floor);
-    std::printf("  sort ascending (keys included)   %6.2f x floor   (target <= 2)%s\n", ascending / floor,
-                sorted ? "" : "   NOT SORTED");
-    std::printf("  then descending (second click)   %6.2f x floor\n", descending / floor);
+    std::printf("random texts, %d rows: std::sort of the same lower-cased keys %.2f ms (the floor)\n", count,
+                floor * 1e3);
+    std::printf("header click, from the click to the repaint: %.2f x floor (budget <= 2)%s"
+                "; the first click, which allocates the buffers, %d ms\n",
+                best / floor, sorted ? "" : "   NOT SORTED", firstClick);
 }
 
 void benchCrafted(const char *name, const std::vector<int> &ranks, int count)
@@ -160,8 +185,11 @@ void benchCrafted(const char *name, const std::vector<int> &ranks, int count)
 
 int main(int argc, char **argv)
 {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     const int count = argc > 1 ? std::max(4, std::atoi(argv[1])) : 100000;
-    benchRandom(count);
+    benchHeaderClick(count);
     benchCrafted("deep nesting", test::deepNestingRanks(count), count);
     benchCrafted("many pending", test::manyPendingRanks(count), count);
     return 0;

@@ -11,16 +11,16 @@ std::int32_t nonNegative(std::int32_t value)
 }
 } // namespace
 
-CaptureRect copyCaptureRect(const PaintBoxGeometry &box, std::int32_t intObenY, std::int32_t rowCount)
+QRect copyCaptureRect(const QRect &box, std::int32_t intObenY, std::int32_t rowCount)
 {
     const std::int64_t band = std::int64_t(intObenY) + 20 * std::int64_t(rowCount) + CopyBandMargin;
-    const std::int64_t height = std::clamp<std::int64_t>(band, 0, nonNegative(box.height));
-    return {box.left, box.top, nonNegative(box.width), std::int32_t(height)};
+    const std::int64_t height = std::clamp<std::int64_t>(band, 0, nonNegative(box.height()));
+    return QRect(box.left(), box.top(), nonNegative(box.width()), int(height));
 }
 
-CaptureRect saveCaptureRect(const PaintBoxGeometry &box)
+QRect saveCaptureRect(const QRect &box)
 {
-    return {box.left, box.top, nonNegative(box.width), nonNegative(box.height)};
+    return QRect(box.left(), box.top(), nonNegative(box.width()), nonNegative(box.height()));
 }
 
 } // namespace zw

@@ -79,8 +79,7 @@ struct TableScan
     friend bool operator==(const TableScan &, const TableScan &) = default;
 };
 
-// One pass over every factor row's strength and direction texts. TableSummary keeps the same
-// result up to date as a table changes.
+// One pass over every factor row's strength and direction texts.
 TableScan scanRows(const FactorRows &rows);
 TableScan scanTable(const FactorTable &table);
 

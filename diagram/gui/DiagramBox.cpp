@@ -14,7 +14,7 @@
 namespace zw {
 
 DiagramBox::DiagramBox(const FactorTable &table, QWidget *parent)
-    : QWidget(parent), m_table(table), m_summary(table)
+    : QWidget(parent), m_table(table)
 {
     setObjectName(QStringLiteral("pbxDiagramm"));
     // Every paint covers the whole box with its image.
@@ -33,7 +33,8 @@ DiagramBox::DiagramBox(const FactorTable &table, QWidget *parent)
 
 DiagramDescription DiagramBox::description() const
 {
-    return describeDiagram(m_table, m_summary.scan());
+    // The last paint's pass over the rows serves while nothing has changed since.
+    return describeDiagram(m_table, m_paintedNews == m_news ? m_paintedScan : scanTable(m_table));
 }
 
 void DiagramBox::setTextColour(const QColor &colour)
@@ -82,7 +83,9 @@ void DiagramBox::pbxDiagrammPaint()
     band.top = 0;
     band.bottom = m_image.height();
     band.textHeight = diagramPainter.textHeight(TextStyle{});
-    m_layout.build(m_table, m_summary.scan(), m_placement, band);
+    m_paintedScan = scanTable(m_table);
+    m_paintedNews = m_news;
+    m_layout.build(m_table, m_paintedScan, m_placement, band);
     diagramPainter.paint(painter, m_layout.steps());
     painter.end();
 

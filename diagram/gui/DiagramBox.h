@@ -3,7 +3,6 @@
 #include "DiagramDescription.h"
 #include "DiagramLayout.h"
 #include "DiagramPlacement.h"
-#include "TableSummary.h"
 
 #include <QColor>
 #include <QImage>
@@ -19,10 +18,8 @@ class FactorTable;
 //
 // A paint lays out the table, renders the diagram into an image of the box's size that
 // starts from the page's background, and shows that image; shownImage() keeps it for the
-// export. What the whole table gives a paint (blank test, sums, where a conversion fails)
-// comes from a TableSummary that follows the table's changes, so a paint reads the texts of
-// only the rows it draws, after an edit as on an unchanged table; inside the table's repaint
-// bracket, which holds back the change notices, the summary reads every row afresh.
+// export. Every paint passes once over every row's strength and direction for the blank
+// test and the sums; it lays out only the rows it can show.
 //
 // Messages are never shown inside the paint: they are queued and shown right after it, in
 // order, by emitting messageRequested() for each: the conversion failure, then the zero
@@ -53,7 +50,8 @@ public:
     const QImage &shownImage() const { return m_image; }
 
     // What the diagram of the table as it is now shows, in words: its text equivalent for
-    // screen readers. Reads the texts of the first factor rows only.
+    // screen readers. Reads the texts of the first factor rows only, and passes over every
+    // row's strength only when the table has changed since the last paint.
     DiagramDescription description() const;
 
 signals:
@@ -84,8 +82,9 @@ private:
     DiagramPlacement m_placement;
     QColor m_textColour = Qt::black;
     QImage m_image;
-    TableSummary m_summary;
     DiagramLayout m_layout;
+    TableScan m_paintedScan;       // the last paint's pass over the rows
+    std::uint64_t m_paintedNews = 0; // m_news at the last paint
 
     std::uint64_t m_news = 1;      // counts the events that can change a paint's outcome
     std::uint64_t m_newsShown = 0; // m_news when messages were last shown

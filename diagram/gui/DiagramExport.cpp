@@ -17,10 +17,10 @@ namespace zw {
 
 namespace {
 
-PaintBoxGeometry geometryOf(const DiagramBox &box)
+QRect geometryOf(const DiagramBox &box)
 {
     // In the paint box's own pixels: the box fills its page, so it sits at (0, 0) of it.
-    return {0, 0, box.width(), box.height()};
+    return QRect(0, 0, box.width(), box.height());
 }
 
 QColor backgroundOf(const DiagramBox &box)
@@ -54,25 +54,20 @@ bmp::PixelRows ExportBitmap::rows() const
     return {width, height, pixels.constBits(), pixels.bytesPerLine()};
 }
 
-ExportBitmap captureShownPixels(const QImage &shown, const QColor &background, const CaptureRect &rect)
+ExportBitmap captureShownPixels(const QImage &shown, const QColor &background, const QRect &rect)
 {
     ExportBitmap bitmap;
-    bitmap.width = std::max(rect.width, 0);
-    bitmap.height = std::max(rect.height, 0);
+    bitmap.width = std::max(rect.width(), 0);
+    bitmap.height = std::max(rect.height(), 0);
     if (rect.isEmpty())
         return bitmap;
 
     // The part of the rectangle that the shown image has, in the image's pixels.
-    const std::int64_t left = std::max<std::int64_t>(rect.left, 0);
-    const std::int64_t top = std::max<std::int64_t>(rect.top, 0);
-    const std::int64_t right = std::min<std::int64_t>(rect.right(), shown.width());
-    const std::int64_t bottom = std::min<std::int64_t>(rect.bottom(), shown.height());
-    const bool covered = left < right && top < bottom;
-    const bool fullyCovered = covered && left == rect.left && top == rect.top && right == rect.right()
-                              && bottom == rect.bottom();
+    const QRect part = rect.intersected(shown.rect());
+    const bool fullyCovered = part == rect;
 
     if (fullyCovered && shown.format() == QImage::Format_RGB32) {
-        bitmap.pixels = sharedPart(shown, QRect(rect.left, rect.top, rect.width, rect.height));
+        bitmap.pixels = sharedPart(shown, rect);
         return bitmap;
     }
 
@@ -81,11 +76,10 @@ ExportBitmap captureShownPixels(const QImage &shown, const QColor &background, c
         throw Failure("Out of memory");
     if (!fullyCovered)
         bitmap.pixels.fill(background.rgb());
-    if (!covered)
+    if (part.isEmpty())
         return bitmap;
 
     // Rows are copied from an RGB32 image; another format is converted first (only the part).
-    const QRect part(int(left), int(top), int(right - left), int(bottom - top));
     QImage source = shown;
     QPoint sourceOrigin = part.topLeft();
     if (source.format() != QImage::Format_RGB32) {
@@ -96,15 +90,15 @@ ExportBitmap captureShownPixels(const QImage &shown, const QColor &background, c
     }
     const std::size_t rowBytes = 4 * std::size_t(part.width());
     for (int y = 0; y < part.height(); ++y) {
-        std::memcpy(bitmap.pixels.scanLine(int(top - rect.top) + y) + 4 * (left - rect.left),
-                    source.constScanLine(sourceOrigin.y() + y) + 4 * sourceOrigin.x(), rowBytes);
+        std::memcpy(bitmap.pixels.scanLine(part.top() - rect.top() + y) + 4 * std::ptrdiff_t(part.left() - rect.left()),
+                    source.constScanLine(sourceOrigin.y() + y) + 4 * std::ptrdiff_t(sourceOrigin.x()), rowBytes);
     }
     return bitmap;
 }
 
 ExportBitmap captureForCopy(const DiagramBox &box, std::int32_t rowCount)
 {
-    const CaptureRect rect = copyCaptureRect(geometryOf(box), box.placement().intObenY, rowCount);
+    const QRect rect = copyCaptureRect(geometryOf(box), box.placement().intObenY, rowCount);
     return captureShownPixels(box.shownImage(), backgroundOf(box), rect);
 }
 

@@ -31,7 +31,7 @@ struct ExportBitmap
 // Pixels of the rectangle that the shown image does not have take the background colour:
 // all of them while the image is null (nothing painted yet), the new area after the box
 // has grown without a paint since.
-ExportBitmap captureShownPixels(const QImage &shown, const QColor &background, const CaptureRect &rect);
+ExportBitmap captureShownPixels(const QImage &shown, const QColor &background, const QRect &rect);
 
 // The pixels that the paint box shows now (its last paint; its background where it has
 // not painted), cut to the rectangle of Bild > Kopieren (the band down to a little below

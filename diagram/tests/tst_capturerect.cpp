@@ -6,14 +6,6 @@
 
 using namespace zw;
 
-Q_DECLARE_METATYPE(zw::CaptureRect)
-
-namespace zw {
-char *toString(const CaptureRect &r)
-{
-    return QTest::toString(QStringLiteral("(%1, %2) %3 x %4").arg(r.left).arg(r.top).arg(r.width).arg(r.height));
-}
-} // namespace zw
 
 class TestCaptureRect : public QObject
 {
@@ -26,23 +18,23 @@ private slots:
         QTest::addColumn<int>("boxHeight");
         QTest::addColumn<int>("obenY");
         QTest::addColumn<int>("rowCount");
-        QTest::addColumn<CaptureRect>("expected");
+        QTest::addColumn<QRect>("expected");
 
         // With intObenY = 80 the band is 20 × rowCount + 125 pixel rows high.
         const int maxRows = std::numeric_limits<std::int32_t>::max();
-        QTest::newRow("5 rows at start") << 704 << 437 << 80 << 5 << CaptureRect{0, 0, 704, 225};
-        QTest::newRow("6 rows: 20 more") << 704 << 437 << 80 << 6 << CaptureRect{0, 0, 704, 245};
-        QTest::newRow("box just as high as the band") << 697 << 245 << 80 << 6 << CaptureRect{0, 0, 697, 245};
-        QTest::newRow("box one row lower than the band") << 697 << 244 << 80 << 6 << CaptureRect{0, 0, 697, 244};
-        QTest::newRow("box much lower than the band") << 704 << 200 << 80 << 5 << CaptureRect{0, 0, 704, 200};
-        QTest::newRow("the band follows intObenY") << 704 << 437 << 30 << 5 << CaptureRect{0, 0, 704, 175};
-        QTest::newRow("rows past 32-bit pixel rows") << 704 << 437 << 80 << maxRows << CaptureRect{0, 0, 704, 437};
+        QTest::newRow("5 rows at start") << 704 << 437 << 80 << 5 << QRect{0, 0, 704, 225};
+        QTest::newRow("6 rows: 20 more") << 704 << 437 << 80 << 6 << QRect{0, 0, 704, 245};
+        QTest::newRow("box just as high as the band") << 697 << 245 << 80 << 6 << QRect{0, 0, 697, 245};
+        QTest::newRow("box one row lower than the band") << 697 << 244 << 80 << 6 << QRect{0, 0, 697, 244};
+        QTest::newRow("box much lower than the band") << 704 << 200 << 80 << 5 << QRect{0, 0, 704, 200};
+        QTest::newRow("the band follows intObenY") << 704 << 437 << 30 << 5 << QRect{0, 0, 704, 175};
+        QTest::newRow("rows past 32-bit pixel rows") << 704 << 437 << 80 << maxRows << QRect{0, 0, 704, 437};
         // 20 × 107374183 wraps to a negative number in 32 bits.
-        QTest::newRow("rows that would wrap") << 704 << 437 << 80 << 107374183 << CaptureRect{0, 0, 704, 437};
-        QTest::newRow("a band above the box") << 704 << 437 << -1000 << 5 << CaptureRect{0, 0, 704, 0};
-        QTest::newRow("box with no height") << 704 << 0 << 80 << 5 << CaptureRect{0, 0, 704, 0};
-        QTest::newRow("box with no width") << 0 << 437 << 80 << 5 << CaptureRect{0, 0, 0, 225};
-        QTest::newRow("negative size counts as none") << -4 << -9 << 80 << 5 << CaptureRect{0, 0, 0, 0};
+        QTest::newRow("rows that would wrap") << 704 << 437 << 80 << 107374183 << QRect{0, 0, 704, 437};
+        QTest::newRow("a band above the box") << 704 << 437 << -1000 << 5 << QRect{0, 0, 704, 0};
+        QTest::newRow("box with no height") << 704 << 0 << 80 << 5 << QRect{0, 0, 704, 0};
+        QTest::newRow("box with no width") << 0 << 437 << 80 << 5 << QRect{0, 0, 0, 225};
+        QTest::newRow("negative size counts as none") << -4 << -9 << 80 << 5 << QRect{0, 0, 0, 0};
     }
     void copyTakesTheBandDownToBelowTheBalance()
     {
@@ -50,14 +42,14 @@ private slots:
         QFETCH(int, boxHeight);
         QFETCH(int, obenY);
         QFETCH(int, rowCount);
-        QFETCH(CaptureRect, expected);
+        QFETCH(QRect, expected);
 
-        const CaptureRect rect = copyCaptureRect({0, 0, boxWidth, boxHeight}, obenY, rowCount);
+        const QRect rect = copyCaptureRect({0, 0, boxWidth, boxHeight}, obenY, rowCount);
         QCOMPARE(rect, expected);
-        QCOMPARE(rect.isEmpty(), expected.width == 0 || expected.height == 0);
+        QCOMPARE(rect.isEmpty(), expected.width() == 0 || expected.height() == 0);
         // The box's position in its page carries over unchanged.
-        const CaptureRect moved = copyCaptureRect({3, 7, boxWidth, boxHeight}, obenY, rowCount);
-        QCOMPARE(moved, (CaptureRect{3, 7, expected.width, expected.height}));
+        const QRect moved = copyCaptureRect({3, 7, boxWidth, boxHeight}, obenY, rowCount);
+        QCOMPARE(moved, (QRect{3, 7, expected.width(), expected.height()}));
     }
 
     void saveTakesTheWholeBox_data()
@@ -66,11 +58,11 @@ private slots:
         QTest::addColumn<int>("boxTop");
         QTest::addColumn<int>("boxWidth");
         QTest::addColumn<int>("boxHeight");
-        QTest::addColumn<CaptureRect>("expected");
-        QTest::newRow("at start") << 0 << 0 << 704 << 437 << CaptureRect{0, 0, 704, 437};
-        QTest::newRow("taller than any band") << 0 << 0 << 697 << 5000 << CaptureRect{0, 0, 697, 5000};
-        QTest::newRow("position carries over") << 3 << 7 << 10 << 20 << CaptureRect{3, 7, 10, 20};
-        QTest::newRow("negative size counts as none") << 0 << 0 << -1 << 12 << CaptureRect{0, 0, 0, 12};
+        QTest::addColumn<QRect>("expected");
+        QTest::newRow("at start") << 0 << 0 << 704 << 437 << QRect{0, 0, 704, 437};
+        QTest::newRow("taller than any band") << 0 << 0 << 697 << 5000 << QRect{0, 0, 697, 5000};
+        QTest::newRow("position carries over") << 3 << 7 << 10 << 20 << QRect{3, 7, 10, 20};
+        QTest::newRow("negative size counts as none") << 0 << 0 << -1 << 12 << QRect{0, 0, 0, 12};
     }
     void saveTakesTheWholeBox()
     {
@@ -78,7 +70,7 @@ private slots:
         QFETCH(int, boxTop);
         QFETCH(int, boxWidth);
         QFETCH(int, boxHeight);
-        QFETCH(CaptureRect, expected);
+        QFETCH(QRect, expected);
         QCOMPARE(saveCaptureRect({boxLeft, boxTop, boxWidth, boxHeight}), expected);
     }
 };

@@ -14,7 +14,6 @@
 
 using namespace zw;
 
-Q_DECLARE_METATYPE(zw::CaptureRect)
 
 namespace {
 
@@ -41,35 +40,35 @@ private slots:
     {
         QTest::addColumn<bool>("painted");
         QTest::addColumn<int>("format");
-        QTest::addColumn<CaptureRect>("rect");
+        QTest::addColumn<QRect>("rect");
         const int rgb32 = QImage::Format_RGB32;
-        QTest::newRow("a part inside") << true << rgb32 << CaptureRect{2, 3, 10, 5};
-        QTest::newRow("the whole image") << true << rgb32 << CaptureRect{0, 0, 40, 30};
-        QTest::newRow("past the right and bottom edges") << true << rgb32 << CaptureRect{30, 20, 20, 20};
+        QTest::newRow("a part inside") << true << rgb32 << QRect{2, 3, 10, 5};
+        QTest::newRow("the whole image") << true << rgb32 << QRect{0, 0, 40, 30};
+        QTest::newRow("past the right and bottom edges") << true << rgb32 << QRect{30, 20, 20, 20};
         QTest::newRow("shown in premultiplied ARGB") << true << int(QImage::Format_ARGB32_Premultiplied)
-                                                     << CaptureRect{5, 5, 20, 20};
-        QTest::newRow("nothing painted yet") << false << rgb32 << CaptureRect{0, 0, 12, 7};
-        QTest::newRow("no height") << true << rgb32 << CaptureRect{0, 0, 40, 0};
+                                                     << QRect{5, 5, 20, 20};
+        QTest::newRow("nothing painted yet") << false << rgb32 << QRect{0, 0, 12, 7};
+        QTest::newRow("no height") << true << rgb32 << QRect{0, 0, 40, 0};
     }
     void captureIsTheShownPixelsCutToTheRectangle()
     {
         QFETCH(bool, painted);
         QFETCH(int, format);
-        QFETCH(CaptureRect, rect);
+        QFETCH(QRect, rect);
         const QImage shown = painted ? patternImage(40, 30, QImage::Format(format)) : QImage();
 
         const ExportBitmap bitmap = captureShownPixels(shown, Background, rect);
-        QCOMPARE(bitmap.width, rect.width);
-        QCOMPARE(bitmap.height, rect.height);
+        QCOMPARE(bitmap.width, rect.width());
+        QCOMPARE(bitmap.height, rect.height());
         if (rect.isEmpty()) {
             QVERIFY(bitmap.pixels.isNull());
             return;
         }
-        QCOMPARE(bitmap.pixels.size(), QSize(rect.width, rect.height));
+        QCOMPARE(bitmap.pixels.size(), QSize(rect.width(), rect.height()));
         QCOMPARE(bitmap.pixels.format(), QImage::Format_RGB32);
-        for (int y = 0; y < rect.height; ++y) {
-            for (int x = 0; x < rect.width; ++x) {
-                const QPoint source(rect.left + x, rect.top + y);
+        for (int y = 0; y < rect.height(); ++y) {
+            for (int x = 0; x < rect.width(); ++x) {
+                const QPoint source(rect.left() + x, rect.top() + y);
                 const QRgb expected = shown.valid(source) ? shown.pixel(source) : Background.rgb();
                 QCOMPARE(bitmap.pixels.pixel(x, y), expected);
             }
@@ -128,13 +127,13 @@ private slots:
 
     void copyLeavesTheImageAloneOnTheClipboard_data()
     {
-        QTest::addColumn<CaptureRect>("rect");
-        QTest::newRow("a band") << CaptureRect{0, 0, 697, 225};
-        QTest::newRow("a box with no height") << CaptureRect{0, 0, 697, 0};
+        QTest::addColumn<QRect>("rect");
+        QTest::newRow("a band") << QRect{0, 0, 697, 225};
+        QTest::newRow("a box with no height") << QRect{0, 0, 697, 0};
     }
     void copyLeavesTheImageAloneOnTheClipboard()
     {
-        QFETCH(CaptureRect, rect);
+        QFETCH(QRect, rect);
         QClipboard *clipboard = QGuiApplication::clipboard();
         clipboard->setText(QStringLiteral("Text einer Zelle"));
         const ExportBitmap bitmap = captureShownPixels(patternImage(697, 300), Background, rect);
@@ -149,7 +148,7 @@ private slots:
         QCOMPARE(clipboard->text(), QString());
         const test::DecodedBmp decoded = test::readBmp(data->data(QStringLiteral("image/bmp")));
         QVERIFY2(decoded.error.isEmpty(), qPrintable(decoded.error));
-        QCOMPARE(QSize(decoded.width, decoded.height), QSize(rect.width, rect.height));
+        QCOMPARE(QSize(decoded.width, decoded.height), QSize(rect.width(), rect.height()));
     }
 };
 

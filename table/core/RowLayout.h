@@ -13,12 +13,10 @@ class FactorTable;
 // varying heights. A row whose stored height is FactorTable::DefaultHeight is as high as
 // defaultHeight(), which the view sets from its font.
 //
-// It follows the table by itself: a height change, an exchange, an appended or removed row
-// updates it in O(log n); the close of a repaint bracket (inside which the table sends no
-// height or exchange notices) rebuilds it in O(n). Position and hit queries are O(log n).
-//
-// Built as a Fenwick tree over two values per row, the sum of the explicit heights and the
-// number of rows at the default height, so that a change of the default height is O(1).
+// It keeps the top of every row, so a position is O(1) and a hit O(log n), and follows the
+// table by itself: a row appended or removed at the end costs O(1), a height change re-sums
+// the rows below it, and a new order, the close of a repaint bracket (inside which the table
+// sends no height notices) or a new default height re-sums every row.
 class RowLayout : public QObject
 {
     Q_OBJECT
@@ -26,7 +24,7 @@ class RowLayout : public QObject
 public:
     RowLayout(const FactorTable &table, int defaultHeight, QObject *parent = nullptr);
 
-    int rowCount() const { return int(m_sums.size()) - 1; }
+    int rowCount() const { return int(m_tops.size()) - 1; }
 
     int defaultHeight() const { return m_defaultHeight; }
     // Negative values count as 0.
@@ -52,17 +50,9 @@ public:
     void rebuild();
 
 private:
-    struct Point
-    {
-        std::int64_t sum = 0;
-        std::int32_t count = 0;
-    };
-
-    Point prefix(int rows) const;
-    std::int64_t heightOf(Point p) const { return p.sum + std::int64_t(p.count) * m_defaultHeight; }
-    Point pointOf(int storedHeight) const;
-    void add(int row, Point delta);
-    void setRow(int row, int storedHeight);
+    int heightOf(int storedHeight) const;
+    // Sums the rows from `row` on again.
+    void resumFrom(int row);
 
     void onRowHeightChanged(int row);
     void onRowsAppended(int first, int last);
@@ -70,9 +60,8 @@ private:
 
     const FactorTable &m_table;
     int m_defaultHeight;
-    // 1-based Fenwick arrays; element 0 is unused.
-    std::vector<std::int64_t> m_sums;
-    std::vector<std::int32_t> m_counts;
+    // m_tops[r] is the top of row r; the last entry is the total height.
+    std::vector<std::int64_t> m_tops{0};
 };
 
 } // namespace zw

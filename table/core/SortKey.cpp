@@ -1,9 +1,9 @@
 #include "SortKey.h"
 
 #include <QChar>
+#include <QString>
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 
 namespace zw {
@@ -17,8 +17,9 @@ enum class CaseClass : unsigned char {
     Ignorable, // skipped when looking for a cased neighbour
 };
 
-constexpr char32_t CapitalDottedI = 0x130;
-constexpr char32_t CapitalSigma = 0x3A3;
+constexpr char16_t CapitalSigma = 0x3A3;
+constexpr char16_t SmallFinalSigma = 0x3C2;
+constexpr char16_t SmallSigma = 0x3C3;
 
 CaseClass classify(char32_t c)
 {
@@ -54,28 +55,6 @@ CaseClass classify(char32_t c)
         return CaseClass::Cased;
     return CaseClass::Other;
 }
-
-struct AsciiTables
-{
-    std::array<char, 128> lower{};
-    std::array<CaseClass, 128> cls{};
-};
-
-constexpr AsciiTables makeAsciiTables()
-{
-    AsciiTables t;
-    for (int b = 0; b < 128; ++b) {
-        const bool upper = b >= 'A' && b <= 'Z';
-        const bool lower = b >= 'a' && b <= 'z';
-        t.lower[b] = char(upper ? b + ('a' - 'A') : b);
-        t.cls[b] = upper || lower ? CaseClass::Cased : CaseClass::Other;
-    }
-    for (char b : {'\'', '.', ':', '^', '`'})
-        t.cls[std::size_t(b)] = CaseClass::Ignorable;
-    return t;
-}
-
-constexpr AsciiTables ascii = makeAsciiTables();
 
 bool isContinuation(unsigned char b)
 {
@@ -123,38 +102,69 @@ std::size_t decode(const unsigned char *s, std::size_t n, char32_t &c)
     return 0;
 }
 
-void appendUtf8(std::string &out, char32_t c)
+// The code point that ends at text[end - 1] (before) or starts at text[at] (after).
+char32_t codePointBefore(QStringView text, qsizetype end)
 {
-    if (c < 0x80) {
-        out.push_back(char(c));
-    } else if (c < 0x800) {
-        const char bytes[] = {char(0xC0 | (c >> 6)), char(0x80 | (c & 0x3F))};
-        out.append(bytes, 2);
-    } else if (c < 0x10000) {
-        const char bytes[] = {char(0xE0 | (c >> 12)), char(0x80 | ((c >> 6) & 0x3F)),
-                              char(0x80 | (c & 0x3F))};
-        out.append(bytes, 3);
-    } else {
-        const char bytes[] = {char(0xF0 | (c >> 18)), char(0x80 | ((c >> 12) & 0x3F)),
-                              char(0x80 | ((c >> 6) & 0x3F)), char(0x80 | (c & 0x3F))};
-        out.append(bytes, 4);
-    }
+    const QChar last = text[end - 1];
+    if (last.isLowSurrogate() && end >= 2 && text[end - 2].isHighSurrogate())
+        return QChar::surrogateToUcs4(text[end - 2], last);
+    return last.unicode();
 }
 
-// True when the first character from s[i] on that is not case-ignorable is cased.
-bool casedLetterFollows(const unsigned char *s, std::size_t n, std::size_t i)
+char32_t codePointAt(QStringView text, qsizetype at)
 {
-    while (i < n) {
-        char32_t c = 0;
-        const std::size_t len = decode(s + i, n - i, c);
-        if (len == 0)
-            return false;
-        const CaseClass cls = c < 0x80 ? ascii.cls[c] : classify(c);
-        if (cls != CaseClass::Ignorable)
-            return cls == CaseClass::Cased;
-        i += len;
+    const QChar first = text[at];
+    if (first.isHighSurrogate() && at + 1 < text.size() && text[at + 1].isLowSurrogate())
+        return QChar::surrogateToUcs4(first, text[at + 1]);
+    return first.unicode();
+}
+
+qsizetype codePointLength(char32_t c)
+{
+    return QChar::requiresSurrogates(c) ? 2 : 1;
+}
+
+// The final-sigma rule for the capital sigma at text[at]: a cased letter before it, none
+// after it, case-ignorable characters skipped. The text's ends count as neither.
+bool isFinalSigma(QStringView text, qsizetype at)
+{
+    bool casedBefore = false;
+    for (qsizetype end = at; end > 0;) {
+        const char32_t c = codePointBefore(text, end);
+        const CaseClass cls = classify(c);
+        if (cls != CaseClass::Ignorable) {
+            casedBefore = cls == CaseClass::Cased;
+            break;
+        }
+        end -= codePointLength(c);
     }
-    return false;
+    if (!casedBefore)
+        return false;
+    for (qsizetype i = at + 1; i < text.size();) {
+        const char32_t c = codePointAt(text, i);
+        const CaseClass cls = classify(c);
+        if (cls != CaseClass::Ignorable)
+            return cls != CaseClass::Cased;
+        i += codePointLength(c);
+    }
+    return true;
+}
+
+// Appends the key of well-formed UTF-8: Qt's full lower-case mapping, and the final-sigma
+// rule, which Qt leaves out, for each capital sigma.
+void appendLowerCaseText(std::string &out, std::string_view utf8)
+{
+    const QString text = QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+    QString lower;
+    qsizetype start = 0;
+    for (qsizetype at = text.indexOf(QChar(CapitalSigma)); at >= 0; at = text.indexOf(QChar(CapitalSigma), start)) {
+        lower += QStringView(text).mid(start, at - start).toString().toLower();
+        lower += isFinalSigma(text, at) ? QChar(SmallFinalSigma) : QChar(SmallSigma);
+        start = at + 1;
+    }
+    lower += start == 0 ? text.toLower() : QStringView(text).mid(start).toString().toLower();
+    const QByteArray bytes = lower.toUtf8();
+    out.append(bytes.constData(), std::size_t(bytes.size()));
 }
 
 } // namespace
@@ -163,50 +173,27 @@ void appendLowerCaseUtf8(std::string &out, std::string_view utf8)
 {
     const auto *s = reinterpret_cast<const unsigned char *>(utf8.data());
     const std::size_t n = utf8.size();
-    // Whether the last character before i that is not case-ignorable is cased.
-    bool casedBefore = false;
+    if (std::all_of(s, s + n, [](unsigned char b) { return b < 0x80; })) {
+        const std::size_t at = out.size();
+        out.append(utf8);
+        for (std::size_t k = at; k < out.size(); ++k)
+            if (out[k] >= 'A' && out[k] <= 'Z')
+                out[k] = char(out[k] + ('a' - 'A'));
+        return;
+    }
+    // Each stretch of well-formed UTF-8 goes through QString; a byte that starts no
+    // well-formed sequence is kept as it is and, like the text's ends, breaks a word.
     std::size_t i = 0;
     while (i < n) {
-        if (s[i] < 0x80) {
-            // A run of ASCII: copy it, lower it in place.
-            std::size_t end = i + 1;
-            while (end < n && s[end] < 0x80)
-                ++end;
-            const std::size_t at = out.size();
-            out.append(utf8.data() + i, end - i);
-            for (std::size_t k = at; k < out.size(); ++k)
-                out[k] = ascii.lower[std::size_t(out[k])];
-            if (end < n) {
-                for (std::size_t k = end; k > i; --k) {
-                    const CaseClass cls = ascii.cls[s[k - 1]];
-                    if (cls != CaseClass::Ignorable) {
-                        casedBefore = cls == CaseClass::Cased;
-                        break;
-                    }
-                }
-            }
-            i = end;
-            continue;
-        }
-
+        std::size_t end = i;
         char32_t c = 0;
-        const std::size_t len = decode(s + i, n - i, c);
-        if (len == 0) {
-            out.push_back(char(s[i]));
-            casedBefore = false;
-            ++i;
-            continue;
-        }
-        if (c == CapitalDottedI)
-            out.append("i\xCC\x87");
-        else if (c == CapitalSigma)
-            out.append(casedBefore && !casedLetterFollows(s, n, i + len) ? "\xCF\x82" : "\xCF\x83");
-        else
-            appendUtf8(out, QChar::toLower(c));
-        const CaseClass cls = classify(c);
-        if (cls != CaseClass::Ignorable)
-            casedBefore = cls == CaseClass::Cased;
-        i += len;
+        for (std::size_t len = 0; end < n && (len = decode(s + end, n - end, c)) > 0;)
+            end += len;
+        if (end > i)
+            appendLowerCaseText(out, utf8.substr(i, end - i));
+        if (end < n)
+            out.push_back(utf8[end++]);
+        i = end;
     }
 }
 
