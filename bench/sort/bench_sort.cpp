@@ -10,7 +10,7 @@
 //   many pending      an order that keeps ranges of two rows waiting, half as many
 //                     as there are rows; sorted on the same small stack
 //
-// The crafted orders cost the procedure a quadratic number of comparisons by their
+// "bench_sort N click" times the header click alone. The crafted orders cost the procedure a quadratic number of comparisons by their
 // nature; they are here to show the sort gets through them, not for speed.
 
 #include "ColumnSort.h"
@@ -144,8 +144,22 @@ void benchHeaderClick(int count)
         for (int r = 1; r + 1 < table->rowCount() && sorted; ++r)
             sorted = compareSortTexts(table->cell(column, r), table->cell(column, r + 1)) <= 0;
     }
+    // The parts of a click: lower-casing the texts, and sortFactorRows without the grid.
+    double lowering = 1e100;
+    double sortAlone = 1e100;
+    for (int run = 0; run < runs; ++run) {
+        auto start = Clock::now();
+        const std::vector<std::string> again = lowerCased(descriptions);
+        lowering = std::min(lowering, secondsSince(start));
+        auto bare = makeTable(descriptions);
+        start = Clock::now();
+        sortFactorRows(*bare, DescriptionColumn, SortDirection::Ascending);
+        sortAlone = std::min(sortAlone, secondsSince(start));
+    }
     std::printf("random texts, %d rows: std::sort of the same lower-cased keys %.2f ms (the floor)\n", count,
                 floor * 1e3);
+    std::printf("  lower-casing the texts alone %.2f x floor; the sort without the grid %.2f x floor\n",
+                lowering / floor, sortAlone / floor);
     std::printf("header click, from the click to the repaint: %.2f x floor (budget <= 2)%s"
                 "; the first click, which allocates the buffers, %d ms\n",
                 best / floor, sorted ? "" : "   NOT SORTED", firstClick);
@@ -188,8 +202,12 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     const int count = argc > 1 ? std::max(4, std::atoi(argv[1])) : 100000;
     benchHeaderClick(count);
+    if (argc > 2 && std::string(argv[2]) == "click")
+        return 0; // the crafted orders take minutes
+
     benchCrafted("deep nesting", test::deepNestingRanks(count), count);
     benchCrafted("many pending", test::manyPendingRanks(count), count);
     return 0;

@@ -57,11 +57,10 @@ public:
     // targets.
     std::optional<CellMove> moveTo(CellPos target) const;
 
+private:
     bool rowShown(int row) const;
     bool columnShown(int col) const { return col >= 1 && col <= 3 && m_widths.width(col) > 0; }
     int lastRow() const { return m_cursor.table().rowCount() - 1; }
-
-private:
     // The first shown column from `col` on in `direction`, within 1 to 3; -1 if none.
     int shownColumnFrom(int col, int direction) const;
     // The first shown factor row from `row` on in `direction`, within 1 to lastRow(); -1 if none.

@@ -67,12 +67,12 @@ SortStats sortFactorRows(FactorTable &table, int column, SortDirection direction
     pending.reserve(std::size_t(last) / 2 + 1);
 
     const std::string_view keyBytes = buffers.keyBytes;
-    const SortBuffers::Key *keys = buffers.keys.data();
+    std::vector<SortBuffers::Key> &keys = buffers.keys;
     const bool descending = direction == SortDirection::Descending;
     const auto compare = [&](int a, int b) {
         ++stats.comparisons;
-        const SortBuffers::Key &ka = keys[order[std::size_t(a)]];
-        const SortBuffers::Key &kb = keys[order[std::size_t(b)]];
+        const SortBuffers::Key &ka = keys[std::size_t(a)];
+        const SortBuffers::Key &kb = keys[std::size_t(b)];
         int c = 0;
         if (ka.prefix != kb.prefix)
             c = ka.prefix < kb.prefix ? -1 : 1;
@@ -82,6 +82,7 @@ SortStats sortFactorRows(FactorTable &table, int column, SortDirection direction
     };
     const auto exchange = [&](int a, int b) {
         std::swap(order[std::size_t(a)], order[std::size_t(b)]);
+        std::swap(keys[std::size_t(a)], keys[std::size_t(b)]);
         ++stats.exchanges;
         if (observer)
             observer(a, b);

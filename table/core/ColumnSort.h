@@ -46,7 +46,7 @@ public:
     };
 
     std::string keyBytes;
-    std::vector<Key> keys;    // by the row's number before the sort; entry 0 unused
+    std::vector<Key> keys;    // row by row, exchanged along with the rows; entry 0 unused
     std::vector<int> order;   // row r of the result is row order[r] before the sort
     std::vector<Range> pending;
 };

@@ -179,12 +179,4 @@ void FactorTable::clearAll()
     }
 }
 
-std::size_t FactorTable::textBytes() const
-{
-    std::size_t bytes = 0;
-    for (const Row &r : m_rows)
-        bytes += r.texts.size();
-    return bytes;
-}
-
 } // namespace zw

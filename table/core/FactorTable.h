@@ -114,9 +114,6 @@ public:
     // Row count and heights stay as they are.
     void clearAll();
 
-    // Bytes held for the texts, for the memory benchmark.
-    std::size_t textBytes() const;
-
     // RAII form of the repaint bracket.
     class UpdateBracket
     {

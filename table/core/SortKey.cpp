@@ -1,7 +1,6 @@
 #include "SortKey.h"
 
 #include <QChar>
-#include <QString>
 
 #include <algorithm>
 #include <cstring>
@@ -17,9 +16,8 @@ enum class CaseClass : unsigned char {
     Ignorable, // skipped when looking for a cased neighbour
 };
 
-constexpr char16_t CapitalSigma = 0x3A3;
-constexpr char16_t SmallFinalSigma = 0x3C2;
-constexpr char16_t SmallSigma = 0x3C3;
+constexpr char32_t CapitalDottedI = 0x130;
+constexpr char32_t CapitalSigma = 0x3A3;
 
 CaseClass classify(char32_t c)
 {
@@ -54,6 +52,11 @@ CaseClass classify(char32_t c)
         || (c >= 0x1F170 && c <= 0x1F189))
         return CaseClass::Cased;
     return CaseClass::Other;
+}
+
+char lowerAscii(char b)
+{
+    return b >= 'A' && b <= 'Z' ? char(b + ('a' - 'A')) : b;
 }
 
 bool isContinuation(unsigned char b)
@@ -102,69 +105,38 @@ std::size_t decode(const unsigned char *s, std::size_t n, char32_t &c)
     return 0;
 }
 
-// The code point that ends at text[end - 1] (before) or starts at text[at] (after).
-char32_t codePointBefore(QStringView text, qsizetype end)
+void appendUtf8(std::string &out, char32_t c)
 {
-    const QChar last = text[end - 1];
-    if (last.isLowSurrogate() && end >= 2 && text[end - 2].isHighSurrogate())
-        return QChar::surrogateToUcs4(text[end - 2], last);
-    return last.unicode();
-}
-
-char32_t codePointAt(QStringView text, qsizetype at)
-{
-    const QChar first = text[at];
-    if (first.isHighSurrogate() && at + 1 < text.size() && text[at + 1].isLowSurrogate())
-        return QChar::surrogateToUcs4(first, text[at + 1]);
-    return first.unicode();
-}
-
-qsizetype codePointLength(char32_t c)
-{
-    return QChar::requiresSurrogates(c) ? 2 : 1;
-}
-
-// The final-sigma rule for the capital sigma at text[at]: a cased letter before it, none
-// after it, case-ignorable characters skipped. The text's ends count as neither.
-bool isFinalSigma(QStringView text, qsizetype at)
-{
-    bool casedBefore = false;
-    for (qsizetype end = at; end > 0;) {
-        const char32_t c = codePointBefore(text, end);
-        const CaseClass cls = classify(c);
-        if (cls != CaseClass::Ignorable) {
-            casedBefore = cls == CaseClass::Cased;
-            break;
-        }
-        end -= codePointLength(c);
+    if (c < 0x80) {
+        out.push_back(char(c));
+    } else if (c < 0x800) {
+        const char bytes[] = {char(0xC0 | (c >> 6)), char(0x80 | (c & 0x3F))};
+        out.append(bytes, 2);
+    } else if (c < 0x10000) {
+        const char bytes[] = {char(0xE0 | (c >> 12)), char(0x80 | ((c >> 6) & 0x3F)),
+                              char(0x80 | (c & 0x3F))};
+        out.append(bytes, 3);
+    } else {
+        const char bytes[] = {char(0xF0 | (c >> 18)), char(0x80 | ((c >> 12) & 0x3F)),
+                              char(0x80 | ((c >> 6) & 0x3F)), char(0x80 | (c & 0x3F))};
+        out.append(bytes, 4);
     }
-    if (!casedBefore)
-        return false;
-    for (qsizetype i = at + 1; i < text.size();) {
-        const char32_t c = codePointAt(text, i);
+}
+
+// True when the first character from s[i] on that is not case-ignorable is cased.
+bool casedLetterFollows(const unsigned char *s, std::size_t n, std::size_t i)
+{
+    while (i < n) {
+        char32_t c = 0;
+        const std::size_t len = decode(s + i, n - i, c);
+        if (len == 0)
+            return false;
         const CaseClass cls = classify(c);
         if (cls != CaseClass::Ignorable)
-            return cls != CaseClass::Cased;
-        i += codePointLength(c);
+            return cls == CaseClass::Cased;
+        i += len;
     }
-    return true;
-}
-
-// Appends the key of well-formed UTF-8: Qt's full lower-case mapping, and the final-sigma
-// rule, which Qt leaves out, for each capital sigma.
-void appendLowerCaseText(std::string &out, std::string_view utf8)
-{
-    const QString text = QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
-    QString lower;
-    qsizetype start = 0;
-    for (qsizetype at = text.indexOf(QChar(CapitalSigma)); at >= 0; at = text.indexOf(QChar(CapitalSigma), start)) {
-        lower += QStringView(text).mid(start, at - start).toString().toLower();
-        lower += isFinalSigma(text, at) ? QChar(SmallFinalSigma) : QChar(SmallSigma);
-        start = at + 1;
-    }
-    lower += start == 0 ? text.toLower() : QStringView(text).mid(start).toString().toLower();
-    const QByteArray bytes = lower.toUtf8();
-    out.append(bytes.constData(), std::size_t(bytes.size()));
+    return false;
 }
 
 } // namespace
@@ -173,27 +145,50 @@ void appendLowerCaseUtf8(std::string &out, std::string_view utf8)
 {
     const auto *s = reinterpret_cast<const unsigned char *>(utf8.data());
     const std::size_t n = utf8.size();
-    if (std::all_of(s, s + n, [](unsigned char b) { return b < 0x80; })) {
-        const std::size_t at = out.size();
-        out.append(utf8);
-        for (std::size_t k = at; k < out.size(); ++k)
-            if (out[k] >= 'A' && out[k] <= 'Z')
-                out[k] = char(out[k] + ('a' - 'A'));
-        return;
-    }
-    // Each stretch of well-formed UTF-8 goes through QString; a byte that starts no
-    // well-formed sequence is kept as it is and, like the text's ends, breaks a word.
+    // Whether the last character before i that is not case-ignorable is cased.
+    bool casedBefore = false;
     std::size_t i = 0;
     while (i < n) {
-        std::size_t end = i;
+        if (s[i] < 0x80) {
+            // A run of ASCII: copy it, lower it in place.
+            std::size_t end = i + 1;
+            while (end < n && s[end] < 0x80)
+                ++end;
+            const std::size_t at = out.size();
+            out.append(utf8.data() + i, end - i);
+            for (std::size_t k = at; k < out.size(); ++k)
+                out[k] = lowerAscii(out[k]);
+            if (end < n) {
+                for (std::size_t k = end; k > i; --k) {
+                    const CaseClass cls = classify(s[k - 1]);
+                    if (cls != CaseClass::Ignorable) {
+                        casedBefore = cls == CaseClass::Cased;
+                        break;
+                    }
+                }
+            }
+            i = end;
+            continue;
+        }
+
         char32_t c = 0;
-        for (std::size_t len = 0; end < n && (len = decode(s + end, n - end, c)) > 0;)
-            end += len;
-        if (end > i)
-            appendLowerCaseText(out, utf8.substr(i, end - i));
-        if (end < n)
-            out.push_back(utf8[end++]);
-        i = end;
+        const std::size_t len = decode(s + i, n - i, c);
+        if (len == 0) {
+            out.push_back(char(s[i]));
+            casedBefore = false;
+            ++i;
+            continue;
+        }
+        if (c == CapitalDottedI)
+            out.append("i\xCC\x87");
+        else if (c == CapitalSigma)
+            out.append(casedBefore && !casedLetterFollows(s, n, i + len) ? "\xCF\x82" : "\xCF\x83");
+        else
+            appendUtf8(out, QChar::toLower(c));
+        const CaseClass cls = classify(c);
+        if (cls != CaseClass::Ignorable)
+            casedBefore = cls == CaseClass::Cased;
+        i += len;
     }
 }
 

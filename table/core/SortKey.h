@@ -7,7 +7,7 @@ namespace zw {
 
 // The texts the column sort compares, and how it compares them.
 //
-// A sort key is the full Unicode lower-case mapping of a cell's UTF-8 text (QString::toLower),
+// A sort key is the full Unicode lower-case mapping of a cell's UTF-8 text (QChar::toLower),
 // language-neutral: every character maps by its default lower case, "İ" (U+0130)
 // becomes "i" followed by a combining dot above (U+0069 U+0307), and a capital sigma
 // at the end of a word (after a cased letter, not followed by one, case-ignorable

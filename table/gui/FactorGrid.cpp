@@ -1,7 +1,7 @@
 #include "FactorGrid.h"
 
 #include "CatchPoint.h"
-#include "CellClipboard.h"
+#include "PasteBlock.h"
 #include "CellEditor.h"
 #include "FactorGridAccessible.h"
 #include "GridAccessibilityEvents.h"

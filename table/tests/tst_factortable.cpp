@@ -267,7 +267,6 @@ private slots:
         QCOMPARE(t.rowHeight(3), 12);
         QCOMPARE(changed.count(), 0);
         QCOMPARE(finished.count(), 1);
-        QCOMPARE(t.textBytes(), size_t(0));
     }
 };
 

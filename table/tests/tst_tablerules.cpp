@@ -1,6 +1,6 @@
 // The table's editing rules without a display: column widths, row positions, moves of the
 // current cell with the automatic rows, and pasting a block.
-#include "CellClipboard.h"
+#include "PasteBlock.h"
 #include "CellNavigator.h"
 #include "ColumnWidths.h"
 #include "FactorTable.h"

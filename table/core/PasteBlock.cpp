@@ -1,4 +1,4 @@
-#include "CellClipboard.h"
+#include "PasteBlock.h"
 
 namespace zw {
 
