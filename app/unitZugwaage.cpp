@@ -71,6 +71,10 @@ TfrmZugwaage::TfrmZugwaage(QWidget *parent)
     pgcRegisterkarten->addTab(tbsDiagramm, QStringLiteral("Diagramm"));
     pgcRegisterkarten->setCurrentWidget(tbsDaten);
     setCentralWidget(m_clientArea);
+    // What a screen reader calls them; the paint box names itself after what it shows.
+    tbsDaten->setAccessibleName(QStringLiteral("Daten"));
+    tbsDiagramm->setAccessibleName(QStringLiteral("Diagramm"));
+    sgdDaten->setAccessibleName(QStringLiteral("Faktoren"));
 
     // The diagram's messages come right after its paint, through the shared message box.
     connect(pbxDiagramm, &DiagramBox::messageRequested, this,
@@ -79,6 +83,7 @@ TfrmZugwaage::TfrmZugwaage(QWidget *parent)
             [this] { guarded([&] { bringToFront(tbsDaten); }); });
 
     buildMenu();
+    menuBar()->setAccessibleName(QStringLiteral("Hauptmen\u00fc"));
 
     resizeToClientSize();
     sgdDaten->setFocus();

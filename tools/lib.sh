@@ -10,13 +10,14 @@ ZW_BUILD_PACKAGES=(
     fonts-dejavu-core                  # a minimal system has no font at all
     dpkg-dev file                      # the Debian package's dependencies (dpkg-shlibdeps)
 )
-# Running every test: an X server without a display, real key presses, and the clang build
+# Running every test: an X server without a display, real key presses, the accessibility bus
+# with its Python reader (dbus-run-session, at-spi-bus-launcher, pyatspi), and the clang build
 # with AddressSanitizer, UndefinedBehaviorSanitizer and libFuzzer (llvm-14 symbolises its
 # reports).
 # Also: the clipboard read from outside the program (xclip) and the checks of the desktop
 # entry and the AppStream metadata.
-ZW_TEST_PACKAGES=(xvfb xauth xdotool x11-utils clang libclang-rt-14-dev llvm-14
-                  xclip desktop-file-utils appstream)
+ZW_TEST_PACKAGES=(xvfb xauth xdotool x11-utils dbus at-spi2-core python3-pyatspi
+                  clang libclang-rt-14-dev llvm-14 xclip desktop-file-utils appstream)
 # Making the icon's PNG sizes from its SVG (tools/icons).
 ZW_ICON_PACKAGES=(librsvg2-bin)
 ZW_ICON_SIZES=(16 22 24 32 48 64 128 256)

@@ -1,9 +1,11 @@
 #include "DiagramBox.h"
 
 #include "CatchPoint.h"
+#include "DiagramBoxAccessible.h"
 #include "DiagramPainter.h"
 #include "FactorTable.h"
 
+#include <QAccessible>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPointer>
@@ -24,6 +26,15 @@ DiagramBox::DiagramBox(const FactorTable &table, QWidget *parent)
     connect(&table, &FactorTable::rowsAppended, this, changed);
     connect(&table, &FactorTable::rowsRemoved, this, changed);
     connect(&table, &FactorTable::updateFinished, this, changed);
+
+    // Screen readers read the diagram in words; nothing of it is built until one asks.
+    QAccessible::installFactory(&DiagramBoxAccessible::create);
+}
+
+DiagramDescription DiagramBox::description() const
+{
+    // The last paint's pass over the rows serves while nothing has changed since.
+    return describeDiagram(m_table, m_paintedNews == m_news ? m_paintedScan : scanTable(m_table));
 }
 
 void DiagramBox::setTextColour(const QColor &colour)
@@ -54,6 +65,7 @@ void DiagramBox::paintEvent(QPaintEvent *event)
         const qreal ratio = shown.devicePixelRatio();
         painter.drawImage(area, shown,
                           QRectF(QPointF(area.topLeft()) * ratio, QSizeF(area.size()) * ratio));
+        DiagramBoxAccessible::painted(*this);
     });
 }
 
@@ -78,7 +90,9 @@ void DiagramBox::pbxDiagrammPaint()
     band.top = 0;
     band.bottom = m_image.height();
     band.textHeight = diagramPainter.textHeight(TextStyle{});
-    m_layout.build(m_table, m_placement, band);
+    m_paintedScan = scanTable(m_table);
+    m_paintedNews = m_news;
+    m_layout.build(m_table, m_paintedScan, m_placement, band);
     render(m_image);
 
     // A finer screen gets the same steps drawn at its resolution; the export keeps reading

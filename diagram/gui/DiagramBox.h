@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DiagramDescription.h"
 #include "DiagramLayout.h"
 #include "DiagramPlacement.h"
 
@@ -52,6 +53,11 @@ public:
     // whole device pixels, its texts finer), of that ratio.
     const QImage &screenImage() const { return m_screenImage.isNull() ? m_image : m_screenImage; }
 
+    // What the diagram of the table as it is now shows, in words: its text equivalent for
+    // screen readers. Reads the texts of the first factor rows only, and passes over every
+    // row's strength only when the table has changed since the last paint.
+    DiagramDescription description() const;
+
 signals:
     // A message for the message box; the receiver returns once it has been closed.
     void messageRequested(const QString &text);
@@ -82,6 +88,8 @@ private:
     QImage m_image;
     QImage m_screenImage; // null on a screen of ratio 1
     DiagramLayout m_layout;
+    TableScan m_paintedScan;       // the last paint's pass over the rows
+    std::uint64_t m_paintedNews = 0; // m_news at the last paint
 
     std::uint64_t m_news = 1;      // counts the events that can change a paint's outcome
     std::uint64_t m_newsShown = 0; // m_news when messages were last shown

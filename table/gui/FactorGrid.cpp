@@ -3,7 +3,10 @@
 #include "CatchPoint.h"
 #include "PasteBlock.h"
 #include "CellEditor.h"
+#include "FactorGridAccessible.h"
+#include "GridAccessibilityEvents.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QFocusEvent>
@@ -95,6 +98,10 @@ FactorGrid::FactorGrid(FactorTable &table, QWidget *parent)
     updateColumnWidths();
     updateScrollRange();
     openEditor(EditorText::SelectAll);
+
+    // Screen readers see the grid as a table; nothing of it is built until one asks.
+    QAccessible::installFactory(&FactorGridAccessible::create);
+    new GridAccessibilityEvents(*this);
 }
 
 FactorGrid::~FactorGrid() = default;

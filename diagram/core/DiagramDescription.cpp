@@ -1,0 +1,89 @@
+#include "DiagramDescription.h"
+
+#include "FactorReading.h"
+#include "FactorTable.h"
+
+#include <algorithm>
+
+namespace zw {
+
+namespace {
+
+class TableRows : public FactorRows
+{
+public:
+    explicit TableRows(const FactorTable &table) : m_table(table) { }
+    int rowCount() const override { return m_table.rowCount(); }
+    std::string_view cell(int col, int row) const override { return m_table.cell(col, row); }
+
+private:
+    const FactorTable &m_table;
+};
+
+QString fromUtf8(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
+} // namespace
+
+DiagramDescription describeDiagram(const FactorRows &rows, const TableScan &scan, int maxFactors)
+{
+    DiagramDescription result;
+    if (scan.blank) {
+        result.name = QStringLiteral("Diagramm: leer");
+        result.details = QStringLiteral(
+            "Es wird nichts gezeichnet, denn nicht jeder Faktor hat einen Wirkungsgrad.");
+        return result;
+    }
+
+    QStringList sentences;
+    // The rows drawn are those before the first strength that is no number.
+    const int drawnEnd = scan.failedRow != 0 ? scan.failedRow : scan.rowCount;
+    const int listedEnd = std::min(drawnEnd, 1 + std::max(0, maxFactors));
+    for (int row = 1; row < listedEnd; ++row) {
+        const std::optional<int> strength = readStrength(rows.cell(StrengthColumn, row));
+        if (!strength)
+            continue; // cannot happen with a scan of these rows
+        const QString side = isProDirection(rows.cell(DirectionColumn, row)) ? QStringLiteral("pro")
+                                                                             : QStringLiteral("contra");
+        QString description = fromUtf8(rows.cell(DescriptionColumn, row));
+        if (description.isEmpty())
+            description = QStringLiteral("ohne Bezeichnung");
+        sentences << QStringLiteral("Zeile %1: %2, %3, Wirkungsgrad %4.")
+                         .arg(row)
+                         .arg(description, side)
+                         .arg(*strength);
+    }
+    if (drawnEnd > listedEnd)
+        sentences << QStringLiteral("Dazu %1 weitere Faktoren.").arg(drawnEnd - listedEnd);
+    if (drawnEnd == 1)
+        sentences << QStringLiteral("Keine Faktoren.");
+    if (scan.failedRow != 0)
+        sentences << QStringLiteral("Zeile %1: Wirkungsgrad ist keine Zahl.").arg(scan.failedRow)
+                  << conversionFailureMessage();
+
+    sentences << QStringLiteral("Summe pro: %1, Summe contra: %2.").arg(scan.pro).arg(scan.contra);
+    const std::int64_t difference = scan.contra - scan.pro;
+    QString balance;
+    if (difference == 0) {
+        balance = QStringLiteral("ausgeglichen");
+        sentences << QStringLiteral("Bilanz: ausgeglichen.") << zeroBalanceMessage();
+    } else {
+        balance = QStringLiteral("%1 (%2)")
+                      .arg(difference > 0 ? QStringLiteral("contra") : QStringLiteral("pro"))
+                      .arg(difference > 0 ? difference : -difference);
+        sentences << QStringLiteral("Bilanz: %1.").arg(balance);
+    }
+    result.name = (scan.failedRow != 0 ? QStringLiteral("Diagramm: Fehler im Wirkungsgrad, ")
+                                       : QStringLiteral("Diagramm: ")) + balance;
+    result.details = sentences.join(QLatin1Char(' '));
+    return result;
+}
+
+DiagramDescription describeDiagram(const FactorTable &table, const TableScan &scan, int maxFactors)
+{
+    return describeDiagram(TableRows(table), scan, maxFactors);
+}
+
+} // namespace zw

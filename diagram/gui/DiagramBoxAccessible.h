@@ -1,0 +1,34 @@
+#pragma once
+
+#include "DiagramDescription.h"
+
+#include <QAccessibleWidget>
+
+namespace zw {
+
+class DiagramBox;
+
+// The paint box as a screen reader sees it: a chart whose name and description say in words
+// what the diagram shows (DiagramBox::description()). After each paint the box calls
+// painted(), which tells readers when the words have changed.
+class DiagramBoxAccessible : public QAccessibleWidget
+{
+public:
+    explicit DiagramBoxAccessible(DiagramBox &box);
+
+    // The factory installed with QAccessible::installFactory: an interface for a DiagramBox.
+    static QAccessibleInterface *create(const QString &className, QObject *object);
+
+    // Sends name and description changes when the box's words differ from those last told;
+    // does nothing without an active reader.
+    static void painted(DiagramBox &box);
+
+    QString text(QAccessible::Text t) const override;
+
+private:
+    DiagramBox &box() const;
+
+    DiagramDescription m_told;
+};
+
+} // namespace zw

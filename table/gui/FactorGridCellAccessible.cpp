@@ -1,0 +1,111 @@
+#include "FactorGridCellAccessible.h"
+
+#include "CellEditor.h"
+#include "FactorGrid.h"
+#include "FactorGridAccessible.h"
+
+#include <QScrollBar>
+
+namespace zw {
+
+FactorGridCellAccessible::FactorGridCellAccessible(FactorGrid &grid, CellPos cell) : m_grid(&grid), m_cell(cell)
+{
+}
+
+bool FactorGridCellAccessible::isValid() const
+{
+    return m_grid && m_grid->table().contains(m_cell.col, m_cell.row);
+}
+
+QWindow *FactorGridCellAccessible::window() const
+{
+    const QAccessibleInterface *table = parent();
+    return table ? table->window() : nullptr;
+}
+
+QAccessibleInterface *FactorGridCellAccessible::parent() const
+{
+    return m_grid ? QAccessible::queryAccessibleInterface(m_grid.data()) : nullptr;
+}
+
+QString FactorGridCellAccessible::text(QAccessible::Text t) const
+{
+    if (!isValid() || t != QAccessible::Name)
+        return {};
+    return m_grid->displayText(m_cell.col, m_cell.row);
+}
+
+QRect FactorGridCellAccessible::rect() const
+{
+    if (!isValid())
+        return {};
+    const QWidget *viewport = m_grid->viewport();
+    const QRect cell = m_grid->cellRect(m_cell.col, m_cell.row);
+    return QRect(viewport->mapToGlobal(cell.topLeft()), cell.size());
+}
+
+QAccessible::Role FactorGridCellAccessible::role() const
+{
+    if (m_cell.row == 0)
+        return QAccessible::ColumnHeader;
+    if (m_cell.col == NumberColumn)
+        return QAccessible::RowHeader;
+    return QAccessible::Cell;
+}
+
+QAccessible::State FactorGridCellAccessible::state() const
+{
+    QAccessible::State state;
+    if (!isValid()) {
+        state.invalid = true;
+        return state;
+    }
+    const QWidget *viewport = m_grid->viewport();
+    const QRect cell = m_grid->cellRect(m_cell.col, m_cell.row);
+    if (cell.height() == 0 || !m_grid->isVisible()) {
+        state.invisible = true;
+    } else {
+        // Factor rows show below the header row only.
+        const int top = m_cell.row == 0 ? 0 : m_grid->rowLayout().height(0);
+        const QRect shown(0, top, viewport->width(), viewport->height() - top);
+        state.offscreen = !cell.intersects(shown);
+    }
+    if (isDataCell()) {
+        state.selectable = true;
+        state.focusable = true;
+        state.editable = true;
+        if (isSelected()) {
+            state.selected = true;
+            state.focused = m_grid->hasFocus() || m_grid->editor()->hasFocus();
+        }
+    }
+    return state;
+}
+
+void *FactorGridCellAccessible::interface_cast(QAccessible::InterfaceType type)
+{
+    if (type == QAccessible::TableCellInterface && isDataCell())
+        return static_cast<QAccessibleTableCellInterface *>(this);
+    return nullptr;
+}
+
+QList<QAccessibleInterface *> FactorGridCellAccessible::columnHeaderCells() const
+{
+    const auto *table = dynamic_cast<const FactorGridAccessible *>(parent());
+    QAccessibleInterface *header = table ? table->cellInterface({m_cell.col, 0}) : nullptr;
+    return header ? QList<QAccessibleInterface *>{header} : QList<QAccessibleInterface *>{};
+}
+
+QList<QAccessibleInterface *> FactorGridCellAccessible::rowHeaderCells() const
+{
+    const auto *table = dynamic_cast<const FactorGridAccessible *>(parent());
+    QAccessibleInterface *header = table ? table->cellInterface({NumberColumn, m_cell.row}) : nullptr;
+    return header ? QList<QAccessibleInterface *>{header} : QList<QAccessibleInterface *>{};
+}
+
+bool FactorGridCellAccessible::isSelected() const
+{
+    return isValid() && m_grid->cursor().currentCell() == m_cell;
+}
+
+} // namespace zw

@@ -1,0 +1,196 @@
+// The real program under Xvfb as a screen reader reads it: its accessibility tree read
+// through AT-SPI (python3-pyatspi) on a private D-Bus session, while real keys are pressed.
+#include "ProgramSteps.h"
+
+#include <QProcess>
+#include <QTest>
+
+#include <functional>
+
+using namespace zw::e2e;
+
+namespace {
+
+const QString Program = QStringLiteral(ZW_PROGRAM);
+const QString TreeReader = QStringLiteral(ZW_TREE_READER);
+
+// A session bus of the test's own: dbus-run-session around a "cat" that lives as long as its
+// input is open, so the bus ends with the test however the test ends. The accessibility bus
+// launcher is started by that bus when the program first asks for it.
+class PrivateSessionBus
+{
+public:
+    PrivateSessionBus()
+    {
+        m_process.start(QStringLiteral("dbus-run-session"),
+                        {QStringLiteral("--"), QStringLiteral("sh"), QStringLiteral("-c"),
+                         QStringLiteral("echo \"$DBUS_SESSION_BUS_ADDRESS\"; exec cat")});
+        if (!m_process.waitForStarted(10000) || !m_process.waitForReadyRead(10000)) {
+            m_error = QStringLiteral("cannot start dbus-run-session: %1").arg(m_process.errorString());
+            return;
+        }
+        m_address = QString::fromLocal8Bit(m_process.readLine()).trimmed();
+        if (m_address.isEmpty())
+            m_error = QStringLiteral("dbus-run-session gave no bus address");
+    }
+    ~PrivateSessionBus()
+    {
+        m_process.closeWriteChannel();
+        if (!m_process.waitForFinished(10000))
+            m_process.kill();
+        m_process.waitForFinished(5000);
+    }
+    QString address() const { return m_address; }
+    QString error() const { return m_error; }
+
+private:
+    QProcess m_process;
+    QString m_address;
+    QString m_error;
+};
+
+// Reads the program's tree with the reader script; the lines it printed, or one line that
+// starts with "error:".
+QStringList readTree(const E2eSession &session)
+{
+    QProcess reader;
+    reader.setProcessEnvironment(session.programEnvironment());
+    reader.start(QStringLiteral("/usr/bin/python3"), {TreeReader, ApplicationTitle, QStringLiteral("20")});
+    if (!reader.waitForFinished(60000)) {
+        reader.kill();
+        reader.waitForFinished();
+        return {QStringLiteral("error: the tree reader did not finish")};
+    }
+    const QString out = QString::fromUtf8(reader.readAllStandardOutput());
+    if (reader.exitStatus() != QProcess::NormalExit || reader.exitCode() != 0)
+        return {QStringLiteral("error: ") + QString::fromUtf8(reader.readAllStandardError()) + out};
+    return out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+// Lines of the tree with the indentation cut, so they compare whatever their depth.
+QStringList trimmed(const QStringList &lines)
+{
+    QStringList result;
+    for (const QString &line : lines)
+        result << line.trimmed();
+    return result;
+}
+
+// Reads the tree until it has every expected line (indentation ignored); the last tree read.
+QStringList waitForTree(const E2eSession &session, const QStringList &expected, int timeoutMs = 30000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    QStringList tree;
+    do {
+        tree = readTree(session);
+        const QStringList lines = trimmed(tree);
+        if (std::all_of(expected.begin(), expected.end(), [&](const QString &line) { return lines.contains(line); }))
+            return tree;
+        E2eSession::pause(200);
+    } while (timer.elapsed() < timeoutMs);
+    return tree;
+}
+
+// True when the tree has every expected line (indentation ignored); otherwise logs the lines
+// it lacks and the whole tree, which a failure message would cut short.
+bool treeHas(const QStringList &tree, const QStringList &expected)
+{
+    QStringList absent;
+    const QStringList lines = trimmed(tree);
+    for (const QString &line : expected)
+        if (!lines.contains(line))
+            absent << line;
+    if (absent.isEmpty())
+        return true;
+    qWarning().noquote() << "Missing:\n" + absent.join('\n') + "\nin the tree read:\n" + tree.join('\n');
+    return false;
+}
+
+} // namespace
+
+class TestE2eAccessibility : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void aReaderReadsTheTableTheEditorAndTheDiagram()
+    {
+        PrivateSessionBus bus;
+        QVERIFY2(bus.error().isEmpty(), qPrintable(bus.error()));
+        // The program and the reader script take the bus from the environment.
+        qputenv("DBUS_SESSION_BUS_ADDRESS", bus.address().toLocal8Bit());
+        qputenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
+        qunsetenv("AT_SPI_BUS_ADDRESS");
+
+        E2eSession session;
+        QVERIFY2(session.ready(), qPrintable(session.error()));
+        const MainWindow main = startProgram(session, Program);
+        QVERIFY2(main, session.output().constData());
+
+        // At start: the named pages, menu bar and table, the table's size and headers, the
+        // editor on (1, 1).
+        QStringList expected = {
+            R"(filler "Daten" {showing})",
+            R"(filler "Diagramm")",
+            R"(page tab "Diagramm" {showing})",
+            R"(table "Faktoren" {focused,showing})",
+            "menu bar \"Hauptmen\u00fc\" {showing}",
+            "table rows=4 columns=3",
+            "column headers: Bezeichnung | Ausrichtung (pro/contra) | Wirkungsgrad (1-6)",
+            R"(row 0 [1]: "" {focused,selected,editable,showing} | "" {editable,showing} | "" {editable,showing})",
+            R"(focus: text "Bezeichnung, Zeile 1" {focused,editable,showing})",
+        };
+        QStringList tree = waitForTree(session, expected);
+        QVERIFY2(tree.value(0).startsWith(QStringLiteral("application")), qPrintable(tree.join('\n')));
+        QVERIFY(treeHas(tree, expected));
+
+        // Typed text is read back from its cell; a key moves the current cell, and the
+        // editor's name says where it now stands.
+        QVERIFY(typeInTurn(session, {{"Kosten", "Tab"}, {"contra", "Tab"}, {"3", "Down"}}));
+        expected = {
+            R"(row 0 [1]: "Kosten" {editable,showing} | "contra" {editable,showing} | "3" {editable,showing})",
+            R"(row 1 [2]: "" {editable,showing} | "" {editable,showing} | "" {focused,selected,editable,showing})",
+            R"(focus: text "Wirkungsgrad (1-6), Zeile 2" {focused,editable,showing})",
+        };
+        tree = waitForTree(session, expected);
+        QVERIFY(treeHas(tree, expected));
+        qInfo().noquote() << "The tree after typing a row and Down:\n" + tree.join('\n');
+
+        // The other three rows; Down from the last one appends the automatic row 5, which the
+        // reader sees at once, and Up removes it again.
+        QVERIFY(typeInTurn(session, {{"", "Left Left"}, {"Zeit", "Tab"}, {"pro", "Tab"}, {"4", "Tab"},
+                                     {"Ruhe", "Tab"}, {"pro", "Tab"}, {"1", "Tab"},
+                                     {"Umzug", "Tab"}, {"contra", "Tab"}, {"1", "Down"}}));
+        expected = {
+            "table rows=5 columns=3",
+            R"(row 4 [5]: "" {editable,showing} | "" {editable,showing} | "" {focused,selected,editable,showing})",
+            R"(focus: text "Wirkungsgrad (1-6), Zeile 5" {focused,editable,showing})",
+        };
+        QVERIFY(treeHas(waitForTree(session, expected), expected));
+        QVERIFY(session.key(QStringLiteral("Up")));
+        expected = {
+            "table rows=4 columns=3",
+            R"(focus: text "Wirkungsgrad (1-6), Zeile 4" {focused,editable,showing})",
+        };
+        QVERIFY(treeHas(waitForTree(session, expected), expected));
+
+        // F5: the diagram's words name every factor, the sums and the balance.
+        QVERIFY(session.key(QStringLiteral("F5")));
+        expected = {
+            R"x(chart "Diagramm: pro (1)" [Zeile 1: Kosten, contra, Wirkungsgrad 3. Zeile 2: Zeit, pro, )x"
+            R"x(Wirkungsgrad 4. Zeile 3: Ruhe, pro, Wirkungsgrad 1. Zeile 4: Umzug, contra, Wirkungsgrad 1. )x"
+            R"x(Summe pro: 5, Summe contra: 4. Bilanz: pro (1).] {showing})x",
+        };
+        tree = waitForTree(session, expected);
+        QVERIFY(treeHas(tree, expected));
+        qInfo().noquote() << "The tree after F5:\n" + tree.join('\n');
+
+        QVERIFY(session.key(QStringLiteral("Escape")));
+        QVERIFY(session.waitForExit());
+        QCOMPARE(session.exitCode(), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestE2eAccessibility)
+#include "tst_e2e_accessibility.moc"
