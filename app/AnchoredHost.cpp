@@ -1,6 +1,6 @@
-#include "AnchoredHost.h"
+#include "app/AnchoredHost.h"
 
-#include "CatchPoint.h"
+#include "common/CatchPoint.h"
 
 #include <QResizeEvent>
 

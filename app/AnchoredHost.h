@@ -24,7 +24,6 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-
     QWidget *m_control;
     QMargins m_distances;
 };

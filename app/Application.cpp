@@ -1,9 +1,9 @@
-#include "Application.h"
+#include "app/Application.h"
 
-#include "CatchPoint.h"
-#include "FailureHandling.h"
 #include "Version.h"
-#include "unitZugwaage.h"
+#include "app/FailureHandling.h"
+#include "app/unitZugwaage.h"
+#include "common/CatchPoint.h"
 
 #include <QDir>
 #include <QIcon>

@@ -1,4 +1,4 @@
-#include "DialogComponents.h"
+#include "app/DialogComponents.h"
 
 #include <QFileInfo>
 
@@ -31,8 +31,7 @@ QString withDefaultExtension(const QString &path, const QString &extension)
 
 FileDialogComponent::FileDialogComponent(Settings settings)
     : m_settings(std::move(settings)), m_fileName(m_settings.initialFileName)
-{
-}
+{ }
 
 std::optional<QString> FileDialogComponent::execute(QWidget *owner)
 {
@@ -50,14 +49,12 @@ std::optional<QString> FileDialogComponent::execute(QWidget *owner)
 }
 
 ColourDialogComponent::ColourDialogComponent()
-    : m_customColours{QColor(0, 0, 0),       QColor(128, 0, 0),     QColor(0, 128, 0),
-                      QColor(128, 128, 0),   QColor(0, 0, 128),     QColor(128, 0, 128),
-                      QColor(0, 128, 128),   QColor(128, 128, 128), QColor(192, 192, 192),
-                      QColor(255, 0, 0),     QColor(0, 255, 0),     QColor(255, 255, 0),
-                      QColor(0, 0, 255),     QColor(255, 0, 255),   QColor(0, 255, 255),
-                      QColor(255, 255, 255)}
-{
-}
+    : m_customColours {
+          QColor(0, 0, 0),       QColor(128, 0, 0),   QColor(0, 128, 0),   QColor(128, 128, 0),
+          QColor(0, 0, 128),     QColor(128, 0, 128), QColor(0, 128, 128), QColor(128, 128, 128),
+          QColor(192, 192, 192), QColor(255, 0, 0),   QColor(0, 255, 0),   QColor(255, 255, 0),
+          QColor(0, 0, 255),     QColor(255, 0, 255), QColor(0, 255, 255), QColor(255, 255, 255)}
+{ }
 
 bool ColourDialogComponent::execute(QWidget *owner)
 {

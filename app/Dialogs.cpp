@@ -1,17 +1,17 @@
-#include "Dialogs.h"
+#include "app/Dialogs.h"
 
 #include <QColorDialog>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFileIconProvider>
 #include <QFileInfo>
-#include <QMimeDatabase>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMimeDatabase>
 #include <QPushButton>
 #include <QScreen>
 #include <QTreeView>
@@ -67,13 +67,14 @@ void QtDialogs::showMessage(QWidget *owner, const QString &title, const QString 
     // alone on the last one.
     const QScreen *screen = owner ? owner->screen() : QGuiApplication::primaryScreen();
     const QMargins margins = layout->contentsMargins();
-    const int widest = (screen ? screen->availableGeometry().width() : 1024) * 9 / 10
-                       - margins.left() - margins.right();
+    const int widest = (screen ? screen->availableGeometry().width() : 1024) * 9 / 10 -
+                       margins.left() - margins.right();
     const int natural = label->sizeHint().width();
     if (natural > widest && widest > 0) {
         const int lines = (natural + widest - 1) / widest;
         label->setWordWrap(true);
-        label->setFixedWidth(std::min(widest, natural / lines + label->fontMetrics().averageCharWidth() * 8));
+        label->setFixedWidth(
+            std::min(widest, natural / lines + label->fontMetrics().averageCharWidth() * 8));
     }
     box.exec();
 }
@@ -161,8 +162,10 @@ std::optional<QString> QtDialogs::askFileName(QWidget *owner, const FileDialogRe
         QObject::connect(nameField, &QLineEdit::textChanged, &dialog, [details] {
             QItemSelectionModel *selection = details->selectionModel();
             const QModelIndex folder = details->rootIndex();
-            if (selection && folder.isValid() && selection->isRowSelected(folder.row(), folder.parent()))
-                selection->select(folder, QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
+            if (selection && folder.isValid() &&
+                selection->isRowSelected(folder.row(), folder.parent()))
+                selection->select(folder,
+                                  QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
         });
     }
     if (!request.fileName.isEmpty())

@@ -39,9 +39,11 @@ public:
     virtual void showMessage(QWidget *owner, const QString &title, const QString &text) = 0;
     // The failure dialog: error icon, "&OK" (default) and "Cancel"; Esc and the close
     // box answer Cancel.
-    virtual FailureAnswer showFailure(QWidget *owner, const QString &title, const QString &text) = 0;
+    virtual FailureAnswer showFailure(QWidget *owner, const QString &title,
+                                      const QString &text) = 0;
     // A file dialog; the chosen path, or nothing when cancelled.
-    virtual std::optional<QString> askFileName(QWidget *owner, const FileDialogRequest &request) = 0;
+    virtual std::optional<QString> askFileName(QWidget *owner,
+                                               const FileDialogRequest &request) = 0;
     // The colour chooser with the initial colour selected and the custom colours shown in
     // two rows of eight, in their order read along the rows; on confirm the chosen colour, and customColours holds what the user left there.
     virtual std::optional<QColor> askColour(QWidget *owner, const QColor &initial,

@@ -1,8 +1,8 @@
-#include "FailureHandling.h"
+#include "app/FailureHandling.h"
 
-#include "ApplicationTitle.h"
-#include "CatchPoint.h"
-#include "Dialogs.h"
+#include "app/ApplicationTitle.h"
+#include "app/Dialogs.h"
+#include "common/CatchPoint.h"
 
 #include <QApplication>
 #include <QStringDecoder>
@@ -21,7 +21,8 @@ QString failureDialogText(const std::string &message)
         text = QString::fromLatin1(message.data(), qsizetype(message.size()));
     if (!text.isEmpty() && !text.endsWith(u'.'))
         text += u'.';
-    return text + QStringLiteral("\n\nPress OK to ignore and risk data corruption.\nPress Cancel to kill the program.");
+    return text + QStringLiteral("\n\nPress OK to ignore and risk data corruption.\nPress Cancel "
+                                 "to kill the program.");
 }
 
 FailureHandling::FailureHandling()
@@ -54,7 +55,8 @@ void FailureHandling::handle(const std::string &message)
         QWidget *owner = QApplication::activeModalWidget();
         if (!owner)
             owner = QApplication::activeWindow();
-        answer = Dialogs::instance().showFailure(owner, applicationTitle(), failureDialogText(message));
+        answer =
+            Dialogs::instance().showFailure(owner, applicationTitle(), failureDialogText(message));
     } catch (...) {
         // Failing while a failure is being shown ends the program, like Cancel.
     }

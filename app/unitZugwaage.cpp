@@ -1,16 +1,16 @@
-#include "unitZugwaage.h"
+#include "app/unitZugwaage.h"
 
-#include "AnalysisFileReader.h"
-#include "AnalysisFileWriter.h"
-#include "AnchoredHost.h"
-#include "ApplicationTitle.h"
-#include "CatchPoint.h"
-#include "DiagramBox.h"
-#include "DiagramExport.h"
-#include "Dialogs.h"
-#include "FactorGrid.h"
-#include "FactorTable.h"
-#include "PageControl.h"
+#include "app/AnchoredHost.h"
+#include "app/ApplicationTitle.h"
+#include "app/Dialogs.h"
+#include "app/PageControl.h"
+#include "common/CatchPoint.h"
+#include "diagram/gui/DiagramBox.h"
+#include "diagram/gui/DiagramExport.h"
+#include "table/core/AnalysisFileReader.h"
+#include "table/core/AnalysisFileWriter.h"
+#include "table/core/FactorTable.h"
+#include "table/gui/FactorGrid.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -25,9 +25,9 @@ namespace {
 
 const QString InfoText = QStringLiteral(
     "Derodazuviduvov \u00a9 2026 das Zugwaage-Entwicklerteam. Alle Rechte vorbehalten.");
-const QString UpdateText = QStringLiteral(
-    "Das automatisierte Update steht noch nicht zur Verf\u00fcgung. Besuchen Sie "
-    "https://zugwaage.example.org, um die aktuelleste Version zu beziehen!");
+const QString UpdateText =
+    QStringLiteral("Das automatisierte Update steht noch nicht zur Verf\u00fcgung. Besuchen Sie "
+                   "https://zugwaage.example.org, um die aktuelleste Version zu beziehen!");
 
 // The page control's distances to the client area's edges; it follows every resize.
 constexpr QMargins PageControlDistances(16, 25, 11, 17);
@@ -43,17 +43,18 @@ AnchoredHost *pageHolding(const char *objectName, QWidget *control)
 } // namespace
 
 TfrmZugwaage::TfrmZugwaage(QWidget *parent)
-    : QMainWindow(parent),
-      m_table(new FactorTable(this)),
+    : QMainWindow(parent), m_table(new FactorTable(this)),
       odgOpenFile({QStringLiteral("odgOpenFile"), FileDialogRequest::Open,
-                   QStringLiteral("Open existing file"), QStringLiteral("Derodazuviduvov (*.xml)|*.xml"),
-                   QStringLiteral(".xml"), QString()}),
-      sdgSaveFile({QStringLiteral("sdgSaveFile"), FileDialogRequest::Save, QStringLiteral("Save file as"),
+                   QStringLiteral("Open existing file"),
                    QStringLiteral("Derodazuviduvov (*.xml)|*.xml"), QStringLiteral(".xml"),
-                   QStringLiteral("Derodazuviduvov")}),
+                   QString()}),
+      sdgSaveFile({QStringLiteral("sdgSaveFile"), FileDialogRequest::Save,
+                   QStringLiteral("Save file as"), QStringLiteral("Derodazuviduvov (*.xml)|*.xml"),
+                   QStringLiteral(".xml"), QStringLiteral("Derodazuviduvov")}),
       spdSavePicture({QStringLiteral("spdSavePicture"), FileDialogRequest::Save,
-                      QStringLiteral("Bild speichern unter "), QStringLiteral("Bitmaps (*.bmp)|*.bmp"),
-                      QStringLiteral(".bmp"), QStringLiteral("Derodazuviduvov.bmp")})
+                      QStringLiteral("Bild speichern unter "),
+                      QStringLiteral("Bitmaps (*.bmp)|*.bmp"), QStringLiteral(".bmp"),
+                      QStringLiteral("Derodazuviduvov.bmp")})
 {
     setObjectName(QStringLiteral("frmZugwaage"));
     setWindowTitle(QStringLiteral("Derodazuviduvov"));
@@ -111,19 +112,23 @@ void TfrmZugwaage::buildMenu()
         std::vector<Item> items;
     };
     const Menu menus[] = {
-        {"mnuDatei", "Datei",
+        {"mnuDatei",
+         "Datei",
          {{"smnOeffnen", "Öffnen", 16463, &TfrmZugwaage::smnOeffnenClick},
           {"smnSpeichern", "Speichern", 16467, &TfrmZugwaage::smnSpeichernClick},
           {"smnSchliessen", "Schließen", 0, &TfrmZugwaage::smnSchliessenClick},
           {"smnBeenden", "Beenden", 27, &TfrmZugwaage::smnBeendenClick}}},
-        {"mnuBild", "Bild",
+        {"mnuBild",
+         "Bild",
          {{"smnSchriftfarbe", "Schriftfarbe", 0, &TfrmZugwaage::smnSchriftfarbeClick},
           {"smnKopieren", "Kopieren", 16451, &TfrmZugwaage::smnKopierenClick},
           {"smnSave", "Speichern", 49235, &TfrmZugwaage::smnSaveClick}}},
-        {"mnuProjekt", "Projekt",
+        {"mnuProjekt",
+         "Projekt",
          {{"smnKonfigurieren", "Konfigurieren", 0, &TfrmZugwaage::smnKonfigurierenClick},
           {"smnZeichnen", "Zeichnen", 116, &TfrmZugwaage::smnZeichnenClick}}},
-        {"mnuHilfe", "Hilfe",
+        {"mnuHilfe",
+         "Hilfe",
          {{"smnUpdate", "Update", 0, &TfrmZugwaage::smnUpdateClick},
           {"smnInfo", "Info", 0, &TfrmZugwaage::smnInfoClick}}},
     };

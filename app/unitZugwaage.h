@@ -1,7 +1,7 @@
 #pragma once
 
-#include "DialogComponents.h"
-#include "Shortcut.h"
+#include "app/DialogComponents.h"
+#include "app/Shortcut.h"
 
 #include <QMainWindow>
 #include <QMargins>
@@ -31,7 +31,7 @@ public:
     static constexpr int ClientHeight = 504;
     // The distances of each page's control to the tab frame, so that at the start size the
     // page area is 696 x 430 and the grid's client area 692 pixels wide.
-    static constexpr QMargins PageDistances{2, 2, 2, 2};
+    static constexpr QMargins PageDistances {2, 2, 2, 2};
 
     explicit TfrmZugwaage(QWidget *parent = nullptr);
     ~TfrmZugwaage() override;

@@ -1,7 +1,7 @@
-#include "AtomicFileWriter.h"
+#include "common/AtomicFileWriter.h"
 
-#include "Failure.h"
-#include "MessageText.h"
+#include "common/Failure.h"
+#include "common/MessageText.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -28,7 +28,8 @@ AtomicFileWriter::AtomicFileWriter(const QString &path) : m_file(path)
     const auto refuse = [&path] { return Failure("Unable to create file " + quotedPath(path)); };
     if (path.isEmpty() || nameTooLong(path))
         throw refuse();
-    struct stat target{};
+    struct stat target
+    { };
     const bool exists = stat(QFile::encodeName(path).constData(), &target) == 0;
     if (exists && !S_ISREG(target.st_mode))
         throw refuse();

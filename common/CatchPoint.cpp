@@ -1,4 +1,4 @@
-#include "CatchPoint.h"
+#include "common/CatchPoint.h"
 
 #include <cstdio>
 

@@ -1,6 +1,6 @@
-#include "MessageText.h"
+#include "common/MessageText.h"
 
-#include "Utf8.h"
+#include "common/Utf8.h"
 
 namespace zw {
 

@@ -2,10 +2,10 @@
 // or load; then saving the table and loading the saved bytes into an empty table must give
 // the same cells, and saving that table the same bytes.
 
-#include "AnalysisFileReader.h"
-#include "AnalysisFileWriter.h"
-#include "FactorTable.h"
-#include "Failure.h"
+#include "common/Failure.h"
+#include "table/core/AnalysisFileReader.h"
+#include "table/core/AnalysisFileWriter.h"
+#include "table/core/FactorTable.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -39,9 +39,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     zw::FactorTable loaded;
     const std::vector<std::string> before = cellsOf(loaded, loaded.rowCount());
     try {
-        zw::loadAnalysisBytes(loaded, std::string(reinterpret_cast<const char *>(data), size), path);
+        zw::loadAnalysisBytes(loaded, std::string(reinterpret_cast<const char *>(data), size),
+                              path);
     } catch (const zw::Failure &) {
-        if (loaded.rowCount() != zw::FactorTable::MinRowCount || cellsOf(loaded, loaded.rowCount()) != before)
+        if (loaded.rowCount() != zw::FactorTable::MinRowCount ||
+            cellsOf(loaded, loaded.rowCount()) != before)
             fail("a refused file changed the table");
         return 0;
     }

@@ -1,11 +1,11 @@
-#include "AnalysisFileReader.h"
-#include "AnalysisFileWriter.h"
-#include "FactorGrid.h"
-#include "FactorTable.h"
-#include "TableTestSupport.h"
-#include "FailureHandling.h"
 #include "ScriptedDialogs.h"
-#include "unitZugwaage.h"
+#include "TableTestSupport.h"
+#include "app/FailureHandling.h"
+#include "app/unitZugwaage.h"
+#include "table/core/AnalysisFileReader.h"
+#include "table/core/AnalysisFileWriter.h"
+#include "table/core/FactorTable.h"
+#include "table/gui/FactorGrid.h"
 
 #include <QAction>
 #include <QFile>
@@ -20,8 +20,8 @@ using zw::test::ScriptedDialogs;
 
 namespace {
 
-const QString FailureTail =
-    QStringLiteral(".\n\nPress OK to ignore and risk data corruption.\nPress Cancel to kill the program.");
+const QString FailureTail = QStringLiteral(
+    ".\n\nPress OK to ignore and risk data corruption.\nPress Cancel to kill the program.");
 
 QByteArray readFile(const QString &path)
 {
@@ -109,36 +109,39 @@ private slots:
         run(window, "smnOeffnen"); // loads Analyse.xml
         QCOMPARE(table.cellText(DescriptionColumn, 1), QStringLiteral("Kosten & Aufwand"));
         QCOMPARE(table.cellText(DirectionColumn, 3), QStringLiteral("bleibt"));
-        run(window, "smnOeffnen"); // loads "ohne"
-        run(window, "smnOeffnen"); // cancelled
+        run(window, "smnOeffnen");   // loads "ohne"
+        run(window, "smnOeffnen");   // cancelled
         run(window, "smnSpeichern"); // cancelled
 
         QStringList proposed;
         for (const FileDialogRequest &request : fileDialogs(*dialogs))
             proposed << request.objectName + u':' + request.fileName;
-        QCOMPARE(proposed, (QStringList{
-                               QStringLiteral("sdgSaveFile:Derodazuviduvov"),
-                               QStringLiteral("sdgSaveFile:") + saved,
-                               QStringLiteral("odgOpenFile:"), // a save does not change the open dialog
-                               QStringLiteral("odgOpenFile:"),
-                               QStringLiteral("odgOpenFile:") + saved,
-                               QStringLiteral("odgOpenFile:") + plain,
-                               QStringLiteral("sdgSaveFile:") + saved, // nor a load the save dialog
-                           }));
+        QCOMPARE(proposed,
+                 (QStringList {
+                     QStringLiteral("sdgSaveFile:Derodazuviduvov"),
+                     QStringLiteral("sdgSaveFile:") + saved,
+                     QStringLiteral("odgOpenFile:"), // a save does not change the open dialog
+                     QStringLiteral("odgOpenFile:"), QStringLiteral("odgOpenFile:") + saved,
+                     QStringLiteral("odgOpenFile:") + plain,
+                     QStringLiteral("sdgSaveFile:") + saved, // nor a load the save dialog
+                 }));
         QVERIFY(dialogs->failures().isEmpty());
     }
 
     // A load that takes cells ends a pending appended row: Up must not remove the row.
     void shouldEndAPendingAppendedRowOnlyWhenALoadTakesCells()
     {
-        const QByteArray head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<CONFIG><grid version=\"3\">"
-                                "<saveoptions create=\"False\" position=\"False\" content=";
+        const QByteArray head =
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<CONFIG><grid version=\"3\">"
+            "<saveoptions create=\"False\" position=\"False\" content=";
         const QString taking = m_dir.filePath(QStringLiteral("taking.xml"));
         const QString notTaking = m_dir.filePath(QStringLiteral("not-taking.xml"));
         QFile takingFile(taking);
         QVERIFY(takingFile.open(QIODevice::WriteOnly));
-        takingFile.write(head + "\"True\"/><content><cells cellcount=\"1\">"
-                                "<cell1 column=\"1\" row=\"2\" text=\"geladen\"/></cells></content></grid></CONFIG>");
+        takingFile.write(
+            head +
+            "\"True\"/><content><cells cellcount=\"1\">"
+            "<cell1 column=\"1\" row=\"2\" text=\"geladen\"/></cells></content></grid></CONFIG>");
         takingFile.close();
         QFile notTakingFile(notTaking);
         QVERIFY(notTakingFile.open(QIODevice::WriteOnly));
@@ -181,8 +184,8 @@ private slots:
         QTest::addColumn<QString>("message");
 
         const QString missing = m_dir.filePath(QStringLiteral("fehlt.xml"));
-        QTest::newRow("open: no such file") << QByteArray("smnOeffnen") << missing
-                                            << QStringLiteral("Grid file doesn't exist");
+        QTest::newRow("open: no such file")
+            << QByteArray("smnOeffnen") << missing << QStringLiteral("Grid file doesn't exist");
         const QString empty = m_dir.filePath(QStringLiteral("leer.xml"));
         QVERIFY(QFile(empty).open(QIODevice::WriteOnly));
         QTest::newRow("open: empty file")
@@ -190,8 +193,9 @@ private slots:
             << QStringLiteral("In 'file://%1' (line 1 pos 1): Root element is missing")
                    .arg(QString::fromLatin1(QUrl::toPercentEncoding(empty, "!$&'()*+,/:;=@")));
         const QString noFolder = m_dir.filePath(QStringLiteral("fehlt/analyse.xml"));
-        QTest::newRow("save: folder missing") << QByteArray("smnSpeichern") << noFolder
-                                              << QStringLiteral("Unable to create file \"%1\"").arg(noFolder);
+        QTest::newRow("save: folder missing")
+            << QByteArray("smnSpeichern") << noFolder
+            << QStringLiteral("Unable to create file \"%1\"").arg(noFolder);
     }
     void shouldReportAFailedCommandAndLeaveTheTableUntouched()
     {
@@ -210,7 +214,7 @@ private slots:
         dialogs->fileAnswers = {answer};
         run(window, command.constData());
 
-        QCOMPARE(dialogs->failures(), QStringList{message + FailureTail});
+        QCOMPARE(dialogs->failures(), QStringList {message + FailureTail});
         QVERIFY(!ended); // answered with OK
         QCOMPARE(allCells(window.table()), before);
     }

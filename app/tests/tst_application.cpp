@@ -1,8 +1,8 @@
 // The application object: version, icon, and the catch point around every event delivery.
-#include "Application.h"
-#include "CatchPoint.h"
-#include "Failure.h"
-#include "unitZugwaage.h"
+#include "app/Application.h"
+#include "app/unitZugwaage.h"
+#include "common/CatchPoint.h"
+#include "common/Failure.h"
 
 #include <QIcon>
 #include <QImage>

@@ -1,11 +1,11 @@
 // Qt's real modal dialogs behind the seam, closed the way a user closes them: the test finds
 // the active modal widget from a timer and presses a key or clicks a button on it.
-#include "ApplicationTitle.h"
-#include "Dialogs.h"
-#include "CatchPoint.h"
-#include "Failure.h"
-#include "FailureHandling.h"
-#include "unitZugwaage.h"
+#include "app/ApplicationTitle.h"
+#include "app/Dialogs.h"
+#include "app/FailureHandling.h"
+#include "app/unitZugwaage.h"
+#include "common/CatchPoint.h"
+#include "common/Failure.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -15,9 +15,9 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
-#include <QScreen>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -70,8 +70,8 @@ private:
             break;
         case Closing::ClickOk:
         case Closing::ClickCancel: {
-            const QString caption = m_closing == Closing::ClickOk ? QStringLiteral("&OK")
-                                                                   : QStringLiteral("Cancel");
+            const QString caption =
+                m_closing == Closing::ClickOk ? QStringLiteral("&OK") : QStringLiteral("Cancel");
             for (QPushButton *button : box->findChildren<QPushButton *>())
                 if (button->text() == caption)
                     QTest::mouseClick(button, Qt::LeftButton);
@@ -169,7 +169,8 @@ private slots:
             "https://zugwaage.example.org, um die aktuelleste Version zu beziehen!");
         QTest::newRow("conversion failure") << QStringLiteral(
             "Fehler! Der Wirkungsgrad muss mit einer Zahl zwischen 1 und 6 angegeben sein!");
-        QTest::newRow("wider than the screen") << QString(QStringLiteral("Wort ").repeated(100) + u'!');
+        QTest::newRow("wider than the screen")
+            << QString(QStringLiteral("Wort ").repeated(100) + u'!');
     }
     void messageBoxKeepsALineWholeWhereTheScreenAllows()
     {
@@ -200,7 +201,10 @@ private slots:
             // Even lines: the text's width spread over them leaves the last one well filled.
             QVERIFY(shownLines > 1);
             QVERIFY2(natural / shownLines > textArea.width() * 2 / 3,
-                     qPrintable(QStringLiteral("%1 lines of %2 for %3").arg(shownLines).arg(textArea.width()).arg(natural)));
+                     qPrintable(QStringLiteral("%1 lines of %2 for %3")
+                                    .arg(shownLines)
+                                    .arg(textArea.width())
+                                    .arg(natural)));
         }
     }
 
@@ -224,8 +228,9 @@ private slots:
         QCOMPARE(found, 1);
         QCOMPARE(chosen, std::optional<QColor>(QColor(Qt::red)));
         for (int column = 0; column < 8; ++column) {
-            QCOMPARE(QColorDialog::customColor(2 * column), given[size_t(column)]);         // top row
-            QCOMPARE(QColorDialog::customColor(2 * column + 1), given[size_t(8 + column)]); // bottom row
+            QCOMPARE(QColorDialog::customColor(2 * column), given[size_t(column)]); // top row
+            QCOMPARE(QColorDialog::customColor(2 * column + 1),
+                     given[size_t(8 + column)]); // bottom row
         }
         QCOMPARE(colours, given);
     }
@@ -331,8 +336,9 @@ private slots:
 
         QVERIFY(closer.found());
         QCOMPARE(title, applicationTitle());
-        QCOMPARE(text, QStringLiteral("Grid file doesn't exist.\n\nPress OK to ignore and risk data "
-                                      "corruption.\nPress Cancel to kill the program."));
+        QCOMPARE(text,
+                 QStringLiteral("Grid file doesn't exist.\n\nPress OK to ignore and risk data "
+                                "corruption.\nPress Cancel to kill the program."));
         QCOMPARE(icon, QMessageBox::Critical);
         QCOMPARE(buttons, QStringList({QStringLiteral("&OK"), QStringLiteral("Cancel")}));
         QCOMPARE(defaultButton, QStringLiteral("&OK"));

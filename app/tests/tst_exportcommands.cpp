@@ -1,9 +1,9 @@
 #include "BmpReader.h"
-#include "DiagramBox.h"
-#include "FactorTable.h"
-#include "FailureHandling.h"
 #include "ScriptedDialogs.h"
-#include "unitZugwaage.h"
+#include "app/FailureHandling.h"
+#include "app/unitZugwaage.h"
+#include "diagram/gui/DiagramBox.h"
+#include "table/core/FactorTable.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -34,11 +34,19 @@ struct Shell
         window.show();
     }
 
-    void run(const char *command) { window.findChild<QAction *>(QLatin1String(command))->trigger(); }
-    QSize paintBoxSize() { return window.findChild<DiagramBox *>(QStringLiteral("pbxDiagramm"))->size(); }
+    void run(const char *command)
+    {
+        window.findChild<QAction *>(QLatin1String(command))->trigger();
+    }
+    QSize paintBoxSize()
+    {
+        return window.findChild<DiagramBox *>(QStringLiteral("pbxDiagramm"))->size();
+    }
     QString pageInFront()
     {
-        return window.findChild<QTabWidget *>(QStringLiteral("pgcRegisterkarten"))->currentWidget()->objectName();
+        return window.findChild<QTabWidget *>(QStringLiteral("pgcRegisterkarten"))
+            ->currentWidget()
+            ->objectName();
     }
 };
 
@@ -84,7 +92,8 @@ private slots:
 
         const QMimeData *data = QGuiApplication::clipboard()->mimeData();
         QVERIFY(data);
-        QCOMPARE(data->formats(), (QStringList{QStringLiteral("image/bmp"), QStringLiteral("image/png")}));
+        QCOMPARE(data->formats(),
+                 (QStringList {QStringLiteral("image/bmp"), QStringLiteral("image/png")}));
         const test::DecodedBmp decoded = test::readBmp(data->data(QStringLiteral("image/bmp")));
         QVERIFY2(decoded.error.isEmpty(), qPrintable(decoded.error));
         QCOMPARE(decoded.width, box.width());
@@ -122,7 +131,8 @@ private slots:
         const test::DecodedBmp decoded = test::readBmp(readAll(saved));
         QVERIFY2(decoded.error.isEmpty(), qPrintable(decoded.error));
         QCOMPARE(QSize(decoded.width, decoded.height), shell.paintBoxSize());
-        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("Diagramm.bmp")});
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList {QStringLiteral("Diagramm.bmp")});
         QCOMPARE(shell.dialogs->failures(), QStringList());
         QCOMPARE(shell.pageInFront(), QStringLiteral("tbsDaten"));
 
@@ -148,8 +158,9 @@ private slots:
 
         const QStringList failures = shell.dialogs->failures();
         QCOMPARE(failures.size(), 1);
-        QVERIFY2(failures[0].startsWith(QStringLiteral("Unable to create file \"%1\".\n").arg(path)),
-                 qPrintable(failures[0]));
+        QVERIFY2(
+            failures[0].startsWith(QStringLiteral("Unable to create file \"%1\".\n").arg(path)),
+            qPrintable(failures[0]));
         QVERIFY(!shell.exited);
         QVERIFY(QDir(dir.path()).isEmpty());
         // The dialog proposes the path that failed.

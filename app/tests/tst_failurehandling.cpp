@@ -1,9 +1,9 @@
 // The failure handling behind the catch point, with scripted dialogs.
-#include "ApplicationTitle.h"
-#include "CatchPoint.h"
-#include "Failure.h"
-#include "FailureHandling.h"
 #include "ScriptedDialogs.h"
+#include "app/ApplicationTitle.h"
+#include "app/FailureHandling.h"
+#include "common/CatchPoint.h"
+#include "common/Failure.h"
 
 #include <QTest>
 

@@ -2,12 +2,12 @@
 // case ends with a short, clear message, the table as it was, and whatever was at the
 // target exactly as it was.
 
-#include "AnalysisFileReader.h"
-#include "AnalysisFileWriter.h"
-#include "BmpFile.h"
-#include "FactorTable.h"
-#include "Failure.h"
 #include "TableTestSupport.h"
+#include "common/Failure.h"
+#include "diagram/core/BmpFile.h"
+#include "table/core/AnalysisFileReader.h"
+#include "table/core/AnalysisFileWriter.h"
+#include "table/core/FactorTable.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -71,7 +71,8 @@ QString quoted(const QString &path)
 
 QString urlOf(const QString &path)
 {
-    return QStringLiteral("file://") + QString::fromLatin1(QUrl::toPercentEncoding(path, "!$&'()*+,/:;=@"));
+    return QStringLiteral("file://") +
+           QString::fromLatin1(QUrl::toPercentEncoding(path, "!$&'()*+,/:;=@"));
 }
 
 bool writeFile(const QString &path, const QByteArray &content)
@@ -84,19 +85,21 @@ bool writeFile(const QString &path, const QByteArray &content)
 // its bytes (for a large one, its size, time of change and inode, not to read gigabytes).
 QByteArray whatIsAt(const QString &path)
 {
-    struct stat info{};
+    struct stat info
+    { };
     if (lstat(QFile::encodeName(path).constData(), &info) != 0)
         return "nothing";
     if (S_ISREG(info.st_mode) && info.st_size > (16 << 20))
-        return "large file of " + QByteArray::number(qint64(info.st_size)) + " bytes, changed "
-               + QByteArray::number(qint64(info.st_mtim.tv_sec)) + "." + QByteArray::number(qint64(info.st_mtim.tv_nsec))
-               + ", inode " + QByteArray::number(qint64(info.st_ino));
+        return "large file of " + QByteArray::number(qint64(info.st_size)) + " bytes, changed " +
+               QByteArray::number(qint64(info.st_mtim.tv_sec)) + "." +
+               QByteArray::number(qint64(info.st_mtim.tv_nsec)) + ", inode " +
+               QByteArray::number(qint64(info.st_ino));
     if (S_ISREG(info.st_mode)) {
         QFile file(path);
         return file.open(QIODevice::ReadOnly) ? "file:" + file.readAll() : "unreadable file";
     }
-    return "kind " + QByteArray::number(info.st_mode & S_IFMT) + " mode "
-           + QByteArray::number(info.st_mode & 07777, 8);
+    return "kind " + QByteArray::number(info.st_mode & S_IFMT) + " mode " +
+           QByteArray::number(info.st_mode & 07777, 8);
 }
 
 long long virtualBytes()
@@ -132,7 +135,7 @@ public:
 
 private:
     int m_resource;
-    rlimit m_previous{};
+    rlimit m_previous {};
     void (*m_previousHandler)(int) = nullptr;
     bool m_active = false;
 };
@@ -140,7 +143,10 @@ private:
 struct Pixels
 {
     std::vector<std::uint32_t> values = std::vector<std::uint32_t>(300 * 300, 0xFF336699u);
-    bmp::PixelRows rows() const { return {300, 300, reinterpret_cast<const unsigned char *>(values.data()), 1200}; }
+    bmp::PixelRows rows() const
+    {
+        return {300, 300, reinterpret_cast<const unsigned char *>(values.data()), 1200};
+    }
 };
 
 // A saved analysis file of rows factor rows.
@@ -172,22 +178,29 @@ private slots:
 
         const QString create = QStringLiteral("Unable to create file %Q");
         QTest::newRow("load: encoding name of 10 MB")
-            << "load" << "huge encoding"
-            << QStringLiteral("In '%URL%' (line 1 pos 31): Encoding '%1…' is not supported").arg(QString(200, u'e'));
+            << "load"
+            << "huge encoding"
+            << QStringLiteral("In '%URL%' (line 1 pos 31): Encoding '%1…' is not supported")
+                   .arg(QString(200, u'e'));
         QTest::newRow("load: repeated attribute name of 1 MB")
-            << "load" << "huge attribute"
+            << "load"
+            << "huge attribute"
             << QStringLiteral("In '%URL%' (line 1 pos %1): Duplicate attribute '%2…'")
                    .arg(15 + (1 << 20) + 5)
                    .arg(QString(200, u'a'));
         QTest::newRow("load: sparse file of 3 GiB, address space limited")
-            << "load" << "sparse" << QStringLiteral("The file %Q is too large to load");
+            << "load"
+            << "sparse" << QStringLiteral("The file %Q is too large to load");
         QTest::newRow("load: no memory for the file's bytes")
-            << "load" << "no memory for the bytes" << QStringLiteral("Not enough memory to read %Q");
+            << "load"
+            << "no memory for the bytes" << QStringLiteral("Not enough memory to read %Q");
         QTest::newRow("load: no memory for the parse")
-            << "load" << "no memory for the parse" << QStringLiteral("Not enough memory to read %Q");
+            << "load"
+            << "no memory for the parse" << QStringLiteral("Not enough memory to read %Q");
         for (const char *operation : {"save", "bmp"}) {
             const auto row = [&](const char *target, const QString &message) {
-                QTest::addRow("%s: %s", operation, target) << QString::fromLatin1(operation) << target << message;
+                QTest::addRow("%s: %s", operation, target)
+                    << QString::fromLatin1(operation) << target << message;
             };
             row("fifo", create);
             row("socket", create);
@@ -195,10 +208,9 @@ private slots:
             row("folder", create);
             row("symbolic link to a fifo", create);
             row("name over the file system's limit", create);
-            row("file size limit",
-                QString::fromLatin1(operation) == QLatin1String("save")
-                    ? QStringLiteral("Unable to write file %Q: File too large")
-                    : QStringLiteral("Stream write error"));
+            row("file size limit", QString::fromLatin1(operation) == QLatin1String("save")
+                                       ? QStringLiteral("Unable to write file %Q: File too large")
+                                       : QStringLiteral("Stream write error"));
         }
     }
     void shouldRefuseWithAShortMessageAndLoseNothing()
@@ -213,10 +225,12 @@ private slots:
             QSKIP("only root makes device nodes");
         QVERIFY(!path.isEmpty());
         const auto entries = [&dir] {
-            return QDir(dir.path()).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
+            return QDir(dir.path())
+                .entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
         };
         const QStringList entriesBefore = entries();
-        message.replace(QStringLiteral("%Q"), quoted(path)).replace(QStringLiteral("%URL%"), urlOf(path));
+        message.replace(QStringLiteral("%Q"), quoted(path))
+            .replace(QStringLiteral("%URL%"), urlOf(path));
 
         FactorTable table;
         for (int r = 0; r < table.rowCount(); ++r)
@@ -231,7 +245,8 @@ private slots:
         rlim_t addressSpace = RLIM_INFINITY;
         if (target.startsWith(QLatin1String("no memory")) && AddressSanitizer)
             QSKIP("no address space limit under AddressSanitizer");
-        if ((target == QLatin1String("sparse") || target.startsWith(QLatin1String("no memory"))) && !AddressSanitizer) {
+        if ((target == QLatin1String("sparse") || target.startsWith(QLatin1String("no memory"))) &&
+            !AddressSanitizer) {
             // The 10 MB file's bytes fit in 16 MB, its tree does not.
             const long long room = target == QLatin1String("sparse")                    ? 512
                                    : target == QLatin1String("no memory for the bytes") ? 4
@@ -296,7 +311,8 @@ private slots:
         const int file = openat(at, "analyse.xml", O_WRONLY | O_CREAT, 0600);
         close(at);
         QVERIFY(file >= 0);
-        QCOMPARE(write(file, content.constData(), std::size_t(content.size())), ssize_t(content.size()));
+        QCOMPARE(write(file, content.constData(), std::size_t(content.size())),
+                 ssize_t(content.size()));
         close(file);
         path += QStringLiteral("/analyse.xml");
         QVERIFY(path.size() > PATH_MAX);
@@ -305,7 +321,8 @@ private slots:
         QCOMPARE(failureOf([&] { LoadAnalysisFile(table, path); }), QString());
         QCOMPARE(table.cellText(DescriptionColumn, 3), QStringLiteral("Faktor Nummer 3"));
         // The temporary folder's own removal does not reach that deep.
-        QProcess::execute(QStringLiteral("rm"), {QStringLiteral("-rf"), dir.path() + u'/' + QString::fromLatin1(folder)});
+        QProcess::execute(QStringLiteral("rm"),
+                          {QStringLiteral("-rf"), dir.path() + u'/' + QString::fromLatin1(folder)});
     }
 
     // A replaced file keeps its mode, and its owner and group where the process may set
@@ -314,21 +331,24 @@ private slots:
     {
         QTemporaryDir dir;
         for (const bool picture : {false, true}) {
-            const QString path = dir.filePath(picture ? QStringLiteral("bild.bmp") : QStringLiteral("analyse.xml"));
+            const QString path =
+                dir.filePath(picture ? QStringLiteral("bild.bmp") : QStringLiteral("analyse.xml"));
             const QString secondName = path + QStringLiteral(".link");
             QVERIFY(writeFile(path, "earlier"));
             QVERIFY(chmod(QFile::encodeName(path).constData(), 0640) == 0);
             const bool root = geteuid() == 0;
             if (root)
                 QVERIFY(chown(QFile::encodeName(path).constData(), 4321, 4322) == 0);
-            QVERIFY(link(QFile::encodeName(path).constData(), QFile::encodeName(secondName).constData()) == 0);
+            QVERIFY(link(QFile::encodeName(path).constData(),
+                         QFile::encodeName(secondName).constData()) == 0);
 
             if (picture)
                 saveBmpFile(path, Pixels().rows());
             else
                 SaveAnalysisFile(FactorTable(), path);
 
-            struct stat info{};
+            struct stat info
+            { };
             QVERIFY(stat(QFile::encodeName(path).constData(), &info) == 0);
             QCOMPARE(info.st_mode & 07777, 0640u);
             if (root) {
@@ -348,31 +368,37 @@ private:
         const QString path = folder + QStringLiteral("/ziel.xml");
         const QByteArray name = QFile::encodeName(path);
         if (target == QLatin1String("huge encoding")) {
-            return writeFile(path, "<?xml version=\"1.0\" encoding=\"" + QByteArray(10 << 20, 'e') + "\"?><CONFIG/>")
+            return writeFile(path, "<?xml version=\"1.0\" encoding=\"" + QByteArray(10 << 20, 'e') +
+                                       "\"?><CONFIG/>")
                        ? path
                        : QString();
         }
         if (target == QLatin1String("huge attribute")) {
             const QByteArray attribute(1 << 20, 'a');
-            return writeFile(path, "<CONFIG><grid " + attribute + "=\"1\" " + attribute + "=\"2\"/></CONFIG>") ? path
-                                                                                                               : QString();
+            return writeFile(path, "<CONFIG><grid " + attribute + "=\"1\" " + attribute +
+                                       "=\"2\"/></CONFIG>")
+                       ? path
+                       : QString();
         }
         if (target == QLatin1String("sparse")) {
             QFile file(path);
-            return file.open(QIODevice::WriteOnly) && file.resize(qint64(3) << 30) ? path : QString();
+            return file.open(QIODevice::WriteOnly) && file.resize(qint64(3) << 30) ? path
+                                                                                   : QString();
         }
         if (target.startsWith(QLatin1String("no memory")))
-            return writeFile(path, analysisFile(70000)) ? path : QString(); // 10 MB, its tree needs 28 MB
+            return writeFile(path, analysisFile(70000)) ? path
+                                                        : QString(); // 10 MB, its tree needs 28 MB
         if (target == QLatin1String("fifo"))
             return mkfifo(name.constData(), 0600) == 0 ? path : QString();
         if (target == QLatin1String("socket")) {
             const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-            sockaddr_un address{};
+            sockaddr_un address {};
             address.sun_family = AF_UNIX;
             if (std::size_t(name.size()) >= sizeof address.sun_path)
                 return QString();
             std::memcpy(address.sun_path, name.constData(), std::size_t(name.size()));
-            const bool bound = bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0;
+            const bool bound =
+                bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0;
             close(fd);
             return bound ? path : QString();
         }

@@ -1,15 +1,15 @@
 // The main window: its menu, its layout, the key dispatch, the page switch and the shell's
 // own commands, offscreen.
-#include "ApplicationTitle.h"
-#include "CatchPoint.h"
-#include "DiagramBox.h"
-#include "FactorGrid.h"
-#include "FactorTable.h"
-#include "Failure.h"
-#include "FailureHandling.h"
 #include "ScriptedDialogs.h"
 #include "TableTestSupport.h"
-#include "unitZugwaage.h"
+#include "app/ApplicationTitle.h"
+#include "app/FailureHandling.h"
+#include "app/unitZugwaage.h"
+#include "common/CatchPoint.h"
+#include "common/Failure.h"
+#include "diagram/gui/DiagramBox.h"
+#include "table/core/FactorTable.h"
+#include "table/gui/FactorGrid.h"
 
 #include <QAction>
 #include <QApplication>
@@ -45,9 +45,10 @@ protected:
     }
 };
 
-const char *const AllItems[] = {"smnOeffnen",      "smnSpeichern",     "smnSchliessen", "smnBeenden",
-                                "smnSchriftfarbe", "smnKopieren",      "smnSave",       "smnKonfigurieren",
-                                "smnZeichnen",     "smnUpdate",        "smnInfo"};
+const char *const AllItems[] = {"smnOeffnen", "smnSpeichern",     "smnSchliessen",
+                                "smnBeenden", "smnSchriftfarbe",  "smnKopieren",
+                                "smnSave",    "smnKonfigurieren", "smnZeichnen",
+                                "smnUpdate",  "smnInfo"};
 
 // Spies on the click of every menu item.
 class ItemSpies
@@ -127,11 +128,13 @@ private slots:
         QTest::addColumn<QString>("caption");
         QTest::addColumn<int>("storedShortcut");
         QTest::addColumn<QString>("shown");
-        auto row = [](const char *name, int menu, const char *menuName, const char *menuCaption, int item,
-                      const QString &caption, int shortcut, const char *shown) {
-            QTest::newRow(name) << menu << menuName << menuCaption << item << caption << shortcut << shown;
+        auto row = [](const char *name, int menu, const char *menuName, const char *menuCaption,
+                      int item, const QString &caption, int shortcut, const char *shown) {
+            QTest::newRow(name) << menu << menuName << menuCaption << item << caption << shortcut
+                                << shown;
         };
-        row("smnOeffnen", 0, "mnuDatei", "Datei", 0, QStringLiteral("\u00d6ffnen"), 16463, "Ctrl+O");
+        row("smnOeffnen", 0, "mnuDatei", "Datei", 0, QStringLiteral("\u00d6ffnen"), 16463,
+            "Ctrl+O");
         row("smnSpeichern", 0, "mnuDatei", "Datei", 1, "Speichern", 16467, "Ctrl+S");
         row("smnSchliessen", 0, "mnuDatei", "Datei", 2, QStringLiteral("Schlie\u00dfen"), 0, "");
         row("smnBeenden", 0, "mnuDatei", "Datei", 3, "Beenden", 27, "Esc");
@@ -207,7 +210,8 @@ private slots:
         QCOMPARE(window().windowTitle(), QStringLiteral("Derodazuviduvov"));
         const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
         const QPoint offset = window().frameGeometry().center() - screen.center();
-        QVERIFY2(offset.manhattanLength() <= 1, qPrintable(QStringLiteral("off by %1,%2").arg(offset.x()).arg(offset.y())));
+        QVERIFY2(offset.manhattanLength() <= 1,
+                 qPrintable(QStringLiteral("off by %1,%2").arg(offset.x()).arg(offset.y())));
 
         QCOMPARE(pages()->count(), 2);
         QCOMPARE(pages()->widget(0)->objectName(), QStringLiteral("tbsDaten"));
@@ -229,7 +233,8 @@ private slots:
         // Each page's control keeps 2 pixels to the tab frame: the page area is 696 x 430 and
         // the grid's client area 692 pixels wide, which the column widths start from.
         QWidget *daten = child("tbsDaten");
-        QCOMPARE(child("sgdDaten")->geometry(), QRect(QPoint(0, 0), daten->size()) - TfrmZugwaage::PageDistances);
+        QCOMPARE(child("sgdDaten")->geometry(),
+                 QRect(QPoint(0, 0), daten->size()) - TfrmZugwaage::PageDistances);
         QCOMPARE(child("sgdDaten")->size(), QSize(696, 430));
         QCOMPARE(child<FactorGrid>("sgdDaten")->viewport()->width(), 692);
         QCOMPARE(child("pbxDiagramm")->size(), QSize(696, 430));
@@ -261,7 +266,8 @@ private slots:
         QWidget *paintBox = child("pbxDiagramm");
         QCOMPARE(pages()->currentWidget(), child("tbsDaten"));
         const QSize page = child("tbsDaten")->size();
-        QCOMPARE(grid->size(), QSize(std::max(0, page.width() - 4), std::max(0, page.height() - 4)));
+        QCOMPARE(grid->size(),
+                 QSize(std::max(0, page.width() - 4), std::max(0, page.height() - 4)));
         QCOMPARE(paintBox->size(), grid->size());
         // ...so the resize handler already read the new width.
         QCOMPARE(child<DiagramBox>("pbxDiagramm")->placement().intMitteX, paintBox->width() / 2);
@@ -283,13 +289,16 @@ private slots:
         QTest::newRow("Ctrl+S") << int(Qt::Key_S) << ctrl << "smnSpeichern";
         QTest::newRow("Esc") << int(Qt::Key_Escape) << none << "smnBeenden";
         QTest::newRow("Ctrl+C") << int(Qt::Key_C) << ctrl << "smnKopieren";
-        QTest::newRow("Ctrl+Alt+S") << int(Qt::Key_S) << (Qt::ControlModifier | Qt::AltModifier) << "smnSave";
+        QTest::newRow("Ctrl+Alt+S")
+            << int(Qt::Key_S) << (Qt::ControlModifier | Qt::AltModifier) << "smnSave";
         QTest::newRow("F5") << int(Qt::Key_F5) << none << "smnZeichnen";
-        QTest::newRow("Ctrl+Shift+O") << int(Qt::Key_O) << (Qt::ControlModifier | Qt::ShiftModifier) << "";
+        QTest::newRow("Ctrl+Shift+O")
+            << int(Qt::Key_O) << (Qt::ControlModifier | Qt::ShiftModifier) << "";
         QTest::newRow("Ctrl+Alt+Shift+S")
             << int(Qt::Key_S) << (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier) << "";
         QTest::newRow("Alt+S") << int(Qt::Key_S) << Qt::KeyboardModifiers(Qt::AltModifier) << "";
-        QTest::newRow("Shift+F5") << int(Qt::Key_F5) << Qt::KeyboardModifiers(Qt::ShiftModifier) << "";
+        QTest::newRow("Shift+F5") << int(Qt::Key_F5) << Qt::KeyboardModifiers(Qt::ShiftModifier)
+                                  << "";
         QTest::newRow("Ctrl+Esc") << int(Qt::Key_Escape) << ctrl << "";
         QTest::newRow("O alone") << int(Qt::Key_O) << none << "";
         QTest::newRow("F6") << int(Qt::Key_F6) << none << "";
@@ -313,10 +322,10 @@ private slots:
         const Qt::KeyboardModifiers none;
         for (bool consumes : {false, true}) {
             const char *control = consumes ? "control takes the key" : "text editor leaves the key";
-            QTest::addRow("%s: F5", control) << consumes << int(Qt::Key_F5) << none
-                                             << (consumes ? "" : "smnZeichnen");
-            QTest::addRow("%s: Esc", control) << consumes << int(Qt::Key_Escape) << none
-                                              << (consumes ? "" : "smnBeenden");
+            QTest::addRow("%s: F5", control)
+                << consumes << int(Qt::Key_F5) << none << (consumes ? "" : "smnZeichnen");
+            QTest::addRow("%s: Esc", control)
+                << consumes << int(Qt::Key_Escape) << none << (consumes ? "" : "smnBeenden");
             QTest::addRow("%s: Ctrl+O", control)
                 << consumes << int(Qt::Key_O) << Qt::KeyboardModifiers(Qt::ControlModifier)
                 << (consumes ? "" : "smnOeffnen");
@@ -407,12 +416,15 @@ private slots:
             const QString prefix = QStringLiteral(
                 "Das automatisierte Update steht noch nicht zur Verf\u00fcgung. Besuchen Sie ");
             const QString suffix = QStringLiteral(", um die aktuelleste Version zu beziehen!");
-            QVERIFY2(shown.text.startsWith(prefix) && shown.text.endsWith(suffix), qPrintable(shown.text));
-            const QString address = shown.text.mid(prefix.size(), shown.text.size() - prefix.size() - suffix.size());
+            QVERIFY2(shown.text.startsWith(prefix) && shown.text.endsWith(suffix),
+                     qPrintable(shown.text));
+            const QString address =
+                shown.text.mid(prefix.size(), shown.text.size() - prefix.size() - suffix.size());
             QVERIFY2(address.startsWith(QLatin1String("https://")) && !address.contains(u' '),
                      qPrintable(address));
         } else {
-            QVERIFY2(shown.text.contains(QStringLiteral("Alle Rechte vorbehalten")), qPrintable(shown.text));
+            QVERIFY2(shown.text.contains(QStringLiteral("Alle Rechte vorbehalten")),
+                     qPrintable(shown.text));
         }
         QCOMPARE(pages()->currentIndex(), page);
         QCOMPARE(pageChanges.count(), 0);
@@ -457,8 +469,9 @@ private slots:
         child<QAction>("smnInfo")->trigger();
 
         QCOMPARE((*m_dialogs)->failures(),
-                 QStringList(QStringLiteral("Disk full.\n\nPress OK to ignore and risk data corruption.\n"
-                                            "Press Cancel to kill the program.")));
+                 QStringList(
+                     QStringLiteral("Disk full.\n\nPress OK to ignore and risk data corruption.\n"
+                                    "Press Cancel to kill the program.")));
         QCOMPARE((*m_dialogs)->shown.back().title, applicationTitle());
         QCOMPARE(exits, 0);
         // The program goes on: the next command works.

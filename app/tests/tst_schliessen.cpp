@@ -1,9 +1,9 @@
 // Datei > Schließen and the Esc key in the real main window, through the grid.
-#include "CellEditor.h"
-#include "FactorGrid.h"
-#include "FactorTable.h"
 #include "ScriptedDialogs.h"
-#include "unitZugwaage.h"
+#include "app/unitZugwaage.h"
+#include "table/core/FactorTable.h"
+#include "table/gui/CellEditor.h"
+#include "table/gui/FactorGrid.h"
 
 #include <QAction>
 #include <QApplication>
@@ -43,13 +43,14 @@ private slots:
 
         for (int r = 0; r < rows; ++r)
             for (int c = 0; c < FactorTable::ColCount; ++c)
-                QVERIFY2(table.cell(c, r).empty(), qPrintable(QStringLiteral("cell %1,%2").arg(c).arg(r)));
+                QVERIFY2(table.cell(c, r).empty(),
+                         qPrintable(QStringLiteral("cell %1,%2").arg(c).arg(r)));
         QCOMPARE(finished.count(), 1);
         QCOMPARE(table.rowCount(), rows);
         QCOMPARE(table.rowHeight(2), 0);
         QCOMPARE(table.rowHeight(3), 44);
         QCOMPARE(table.rowHeight(4), FactorTable::DefaultHeight);
-        QCOMPARE(grid->cursor().currentCell(), (CellPos{2, 5}));
+        QCOMPARE(grid->cursor().currentCell(), (CellPos {2, 5}));
         QVERIFY(grid->cursor().appendedRowPending());
         QVERIFY(grid->columnWidths() == widths);
         QCOMPARE(grid->editor()->text(), QString());

@@ -2,15 +2,15 @@
 // writes, and Bild > Kopieren and Ctrl+C from the table put on the clipboard, exactly the
 // pixels that DiagramPainter draws for the same rows, placement and size.
 #include "BmpReader.h"
-#include "CellEditor.h"
-#include "DiagramBox.h"
-#include "DiagramLayout.h"
-#include "DiagramPainter.h"
-#include "FactorGrid.h"
-#include "FactorTable.h"
-#include "FailureHandling.h"
 #include "ScriptedDialogs.h"
-#include "unitZugwaage.h"
+#include "app/FailureHandling.h"
+#include "app/unitZugwaage.h"
+#include "diagram/core/DiagramLayout.h"
+#include "diagram/gui/DiagramBox.h"
+#include "diagram/gui/DiagramPainter.h"
+#include "table/core/FactorTable.h"
+#include "table/gui/CellEditor.h"
+#include "table/gui/FactorGrid.h"
 
 #include <QAction>
 #include <QApplication>
@@ -74,11 +74,12 @@ QByteArray readAll(const QString &path)
 test::DecodedBmp clipboardImage()
 {
     const QMimeData *data = QGuiApplication::clipboard()->mimeData();
-    const QStringList formats{QStringLiteral("image/bmp"), QStringLiteral("image/png")};
+    const QStringList formats {QStringLiteral("image/bmp"), QStringLiteral("image/png")};
     if (!data || data->formats() != formats || data->hasText()) {
         test::DecodedBmp wrong;
-        wrong.error = QStringLiteral("clipboard holds %1")
-                          .arg(data ? data->formats().join(QStringLiteral(", ")) : QStringLiteral("nothing"));
+        wrong.error =
+            QStringLiteral("clipboard holds %1")
+                .arg(data ? data->formats().join(QStringLiteral(", ")) : QStringLiteral("nothing"));
         return wrong;
     }
     test::DecodedBmp decoded = test::readBmp(data->data(QStringLiteral("image/bmp")));
@@ -95,7 +96,8 @@ class KeepOpenOnEsc : public QObject
 protected:
     bool eventFilter(QObject *, QEvent *event) override
     {
-        return event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape;
+        return event->type() == QEvent::KeyPress &&
+               static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape;
     }
 };
 
@@ -117,10 +119,15 @@ struct Shell
         window.showCentred();
     }
 
-    void run(const char *command) { window.findChild<QAction *>(QLatin1String(command))->trigger(); }
+    void run(const char *command)
+    {
+        window.findChild<QAction *>(QLatin1String(command))->trigger();
+    }
     QString pageInFront() const
     {
-        return window.findChild<QTabWidget *>(QStringLiteral("pgcRegisterkarten"))->currentWidget()->objectName();
+        return window.findChild<QTabWidget *>(QStringLiteral("pgcRegisterkarten"))
+            ->currentWidget()
+            ->objectName();
     }
 };
 
@@ -154,20 +161,25 @@ private slots:
         QTest::addColumn<int>("widenBy"); // pixels the window is widened by before the paint
 
         // Rows 1 and 2 are the worked example; rows 3 and 4 keep its balance of contra 2.
-        const QStringList example = {"Kosten|pro|3", "Schnellere Abläufe|contra|5", "Schulung|pro|1",
-                                     "Umzug|contra|1"};
+        const QStringList example = {"Kosten|pro|3", "Schnellere Abläufe|contra|5",
+                                     "Schulung|pro|1", "Umzug|contra|1"};
         QTest::newRow("worked example") << example << QColor() << QStringList() << 0;
         QTest::newRow("red texts") << example << QColor(Qt::red) << QStringList() << 0;
         // A paint box 697 pixels wide: the centre moves to 348 and every BMP row gets padding.
         QTest::newRow("odd width after a resize") << example << QColor() << QStringList() << 1;
         // The export takes what a paint left that stopped at its message.
         QTest::newRow("strength that is no number in row 3")
-            << QStringList{"Kosten|pro|3", "Schnellere Abläufe|contra|5", "Schulung|pro|abc", "Umzug|contra|1"}
-            << QColor() << QStringList{conversionFailureMessage()} << 0;
+            << QStringList {"Kosten|pro|3", "Schnellere Abläufe|contra|5", "Schulung|pro|abc",
+                            "Umzug|contra|1"}
+            << QColor() << QStringList {conversionFailureMessage()} << 0;
         // A grown table, a pro balance and a long description over the centre line.
         QTest::newRow("six factor rows, pro outweighs")
-            << QStringList{"Kosten|pro|3", "Schnellere Abläufe|contra|5", "Eine sehr lange Beschreibung|PRO|6",
-                           "Umzug|x|2", "Schulung|true|4", "Nacharbeit|contra|1"}
+            << QStringList {"Kosten|pro|3",
+                            "Schnellere Abläufe|contra|5",
+                            "Eine sehr lange Beschreibung|PRO|6",
+                            "Umzug|x|2",
+                            "Schulung|true|4",
+                            "Nacharbeit|contra|1"}
             << QColor() << QStringList() << 0;
     }
     void exportHasThePaintersPixels()
@@ -192,7 +204,8 @@ private slots:
         }
         shell.run("smnZeichnen");
 
-        const QImage expected = paintedDiagram(rows, *shell.box, textColour.isValid() ? textColour : Qt::black);
+        const QImage expected =
+            paintedDiagram(rows, *shell.box, textColour.isValid() ? textColour : Qt::black);
         verifyShowsTheExampleBars(expected, shell.box->width() / 2);
         if (QTest::currentTestFailed())
             return;
@@ -235,7 +248,8 @@ private slots:
     void ctrlCFromTheTableLeavesOnlyTheDiagramsBand()
     {
         QFETCH(bool, editorOpen);
-        const QStringList rows = {"Kosten|pro|3", "Schnellere Abläufe|contra|5", "Schulung|pro|1", "Umzug|contra|1"};
+        const QStringList rows = {"Kosten|pro|3", "Schnellere Abläufe|contra|5", "Schulung|pro|1",
+                                  "Umzug|contra|1"};
         Shell shell;
         KeepOpenOnEsc keepOpen;
         shell.window.installEventFilter(&keepOpen);
@@ -249,7 +263,7 @@ private slots:
         QTRY_COMPARE(shell.pageInFront(), QStringLiteral("tbsDaten"));
         shell.grid->setFocus();
         QTRY_VERIFY(shell.grid->isEditorOpen());
-        QCOMPARE(shell.grid->cursor().currentCell(), (CellPos{1, 1}));
+        QCOMPARE(shell.grid->cursor().currentCell(), (CellPos {1, 1}));
 
         QWidget *focus = QApplication::focusWidget();
         if (editorOpen) {

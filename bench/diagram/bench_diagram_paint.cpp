@@ -6,9 +6,9 @@
 // paint follows a change of the sums; once on a complete table, once on a table whose last
 // strength is no number, so the sums run to the last row and the failure is marked. Every
 // paint passes over all rows for the blank test and the sums; that pass alone is given too.
-#include "DiagramBox.h"
-#include "DiagramLayout.h"
-#include "FactorTable.h"
+#include "diagram/core/DiagramLayout.h"
+#include "diagram/gui/DiagramBox.h"
+#include "table/core/FactorTable.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -32,7 +32,8 @@ std::unique_ptr<FactorTable> tableOf(int factorRows, Ending ending)
     for (int i = 1; i <= factorRows; ++i) {
         const bool pro = i % 2 == 1;
         table->setCellText(DescriptionColumn, i, QStringLiteral("Faktor Nummer %1").arg(i));
-        table->setCellText(DirectionColumn, i, pro ? QStringLiteral("pro") : QStringLiteral("contra"));
+        table->setCellText(DirectionColumn, i,
+                           pro ? QStringLiteral("pro") : QStringLiteral("contra"));
         table->setCellText(StrengthColumn, i, pro ? QStringLiteral("3") : QStringLiteral("4"));
     }
     if (ending == Ending::Failure)
@@ -41,7 +42,8 @@ std::unique_ptr<FactorTable> tableOf(int factorRows, Ending ending)
 }
 
 // Median milliseconds of body(), run `repeats` times after `before()` each time.
-double medianMilliseconds(int repeats, const std::function<void()> &before, const std::function<void()> &body)
+double medianMilliseconds(int repeats, const std::function<void()> &before,
+                          const std::function<void()> &body)
 {
     std::vector<double> times;
     times.reserve(std::size_t(repeats));
@@ -78,7 +80,8 @@ Paints measure(FactorTable &table, int repeats)
     const int middle = std::max(1, table.rowCount() / 2);
     int edits = 0;
     const auto edit = [&] {
-        table.setCellText(StrengthColumn, middle, ++edits % 2 ? QStringLiteral("2") : QStringLiteral("5"));
+        table.setCellText(StrengthColumn, middle,
+                          ++edits % 2 ? QStringLiteral("2") : QStringLiteral("5"));
     };
     p.afterEdit = medianMilliseconds(repeats, edit, paint);
     return p;
@@ -100,16 +103,19 @@ int main(int argc, char *argv[])
     {
         const auto table = tableOf(Rows, Ending::Complete);
         complete = measure(*table, Repeats);
-        pass = medianMilliseconds(Repeats, [] {}, [&] { (void)scanTable(*table); });
+        pass = medianMilliseconds(
+            Repeats, [] {}, [&] { (void)scanTable(*table); });
     }
     Paints failing;
     {
         const auto table = tableOf(Rows, Ending::Failure);
         failing = measure(*table, Repeats);
     }
-    std::printf("diagram paint after an edit, 100,000 rows: %.2f ms = %.2f x a 16 ms frame (budget < 1)\n",
-                complete.afterEdit, complete.afterEdit / FrameMs);
-    std::printf("  with a failure at the last row: %.2f ms = %.2f x frame; the pass over every row alone %.2f ms;"
+    std::printf(
+        "diagram paint after an edit, 100,000 rows: %.2f ms = %.2f x a 16 ms frame (budget < 1)\n",
+        complete.afterEdit, complete.afterEdit / FrameMs);
+    std::printf("  with a failure at the last row: %.2f ms = %.2f x frame; the pass over every row "
+                "alone %.2f ms;"
                 " a repaint without an edit %.2f ms\n",
                 failing.afterEdit, failing.afterEdit / FrameMs, pass, complete.repaint);
     return 0;

@@ -8,8 +8,8 @@
 //   new buffer                                    against one memcpy into a new buffer.
 // Each figure is the median of interleaved rounds; the ratios are what to read.
 
-#include "BmpEncoding.h"
-#include "DiagramExport.h"
+#include "diagram/core/BmpEncoding.h"
+#include "diagram/gui/DiagramExport.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -88,10 +88,12 @@ int main()
     for (int y = 0; y < Height; ++y) {
         auto *line = reinterpret_cast<QRgb *>(shown.scanLine(y));
         for (int x = 0; x < Width; ++x)
-            line[x] = 0xFF000000u | std::uint32_t((std::uint32_t(y) * Width + std::uint32_t(x)) * 2654435761u >> 8);
+            line[x] =
+                0xFF000000u |
+                std::uint32_t((std::uint32_t(y) * Width + std::uint32_t(x)) * 2654435761u >> 8);
     }
-    const QRect whole{0, 0, Width, Height};
-    const zw::bmp::PixelRows rows{Width, Height, shown.constBits(), shown.bytesPerLine()};
+    const QRect whole {0, 0, Width, Height};
+    const zw::bmp::PixelRows rows {Width, Height, shown.constBits(), shown.bytesPerLine()};
 
     const std::size_t bytes = std::size_t(zw::bmp::fileSize(Width, Height));
     std::vector<char> source(bytes, 1);
@@ -121,12 +123,12 @@ int main()
         }));
         encodeWriteTimes.push_back(secondsOf([&] {
             const int fd = openTruncated(encodedPath);
-            zw::bmp::writeBmp(rows, [fd](const char *data, std::size_t size) { writeAllTo(fd, data, size); });
+            zw::bmp::writeBmp(
+                rows, [fd](const char *data, std::size_t size) { writeAllTo(fd, data, size); });
             ::close(fd);
         }));
-        saveTimes.push_back(secondsOf([&] {
-            zw::saveBitmap(savedPath, zw::captureShownPixels(shown, Qt::white, whole));
-        }));
+        saveTimes.push_back(secondsOf(
+            [&] { zw::saveBitmap(savedPath, zw::captureShownPixels(shown, Qt::white, whole)); }));
         copyTimes.push_back(secondsOf([&] {
             const QByteArray file = zw::bmpBytes(zw::captureShownPixels(shown, Qt::white, whole));
             if (file.size() != qsizetype(bytes))
@@ -137,16 +139,20 @@ int main()
     const double writeFloor = median(memcpyWriteTimes);
     const double syncFloor = median(memcpyWriteSyncTimes);
     const double freshFloor = median(freshMemcpyTimes);
-    std::printf("Export of %d x %d pixels: %zu bytes, median of %d rounds\n", Width, Height, bytes, Rounds);
+    std::printf("Export of %d x %d pixels: %zu bytes, median of %d rounds\n", Width, Height, bytes,
+                Rounds);
     std::printf("  floor memcpy                          %8.2f ms\n", median(memcpyTimes) * 1e3);
     std::printf("  floor memcpy into a new buffer        %8.2f ms\n", freshFloor * 1e3);
     std::printf("  floor memcpy + write                  %8.2f ms\n", writeFloor * 1e3);
     std::printf("  floor memcpy + write + fsync + rename %8.2f ms\n", syncFloor * 1e3);
-    std::printf("  encode and write                      %8.2f ms  ratio %.2f to memcpy + write (target <= 2)\n",
+    std::printf("  encode and write                      %8.2f ms  ratio %.2f to memcpy + write "
+                "(target <= 2)\n",
                 median(encodeWriteTimes) * 1e3, median(encodeWriteTimes) / writeFloor);
-    std::printf("  Speichern: capture, atomic save       %8.2f ms  ratio %.2f to memcpy + write + fsync + rename\n",
+    std::printf("  Speichern: capture, atomic save       %8.2f ms  ratio %.2f to memcpy + write + "
+                "fsync + rename\n",
                 median(saveTimes) * 1e3, median(saveTimes) / syncFloor);
-    std::printf("  Kopieren: capture, encode to memory   %8.2f ms  ratio %.2f to memcpy into a new buffer\n",
+    std::printf("  Kopieren: capture, encode to memory   %8.2f ms  ratio %.2f to memcpy into a new "
+                "buffer\n",
                 median(copyTimes) * 1e3, median(copyTimes) / freshFloor);
     return 0;
 }

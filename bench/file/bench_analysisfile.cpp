@@ -7,9 +7,9 @@
 //   save / one write of the same bytes followed by fdatasync                 (budget <= 2)
 //     on the wall clock, best of several runs taken in turns with the floor's.
 
-#include "AnalysisFileReader.h"
-#include "AnalysisFileWriter.h"
-#include "FactorTable.h"
+#include "table/core/AnalysisFileReader.h"
+#include "table/core/AnalysisFileWriter.h"
+#include "table/core/FactorTable.h"
 
 #include <QFile>
 #include <QProcess>
@@ -46,7 +46,7 @@ constexpr int FreshRuns = 5;
 // count the time other processes hold the processor.
 double cpuSeconds()
 {
-    timespec now{};
+    timespec now {};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
     return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
 }
@@ -69,7 +69,8 @@ std::pair<double, double> bestInTurns(double (*clock)(), const Timed &floor, con
     double bestFloor = 1e30;
     double bestMeasured = 1e30;
     for (int i = 0; i < Runs; ++i) {
-        for (const auto &[timed, best] : {std::pair(&floor, &bestFloor), std::pair(&measured, &bestMeasured)}) {
+        for (const auto &[timed, best] :
+             {std::pair(&floor, &bestFloor), std::pair(&measured, &bestMeasured)}) {
             timed->setUp();
             const double start = clock();
             timed->body();
@@ -81,14 +82,16 @@ std::pair<double, double> bestInTurns(double (*clock)(), const Timed &floor, con
 
 void fill(zw::FactorTable &table)
 {
-    static const char *const Topics[] = {"Kosten & Aufwand der Umstellung", "Schnellere Abläufe im Lager",
-                                         "Schulung der Mitarbeiter", "Abhängigkeit vom \"Lieferanten\"",
+    static const char *const Topics[] = {"Kosten & Aufwand der Umstellung",
+                                         "Schnellere Abläufe im Lager", "Schulung der Mitarbeiter",
+                                         "Abhängigkeit vom \"Lieferanten\"",
                                          "Weniger Fehler <im> Versand"};
     table.ensureRowCount(FactorRows + 1);
     zw::FactorTable::UpdateBracket bracket(table);
     for (int r = 1; r <= FactorRows; ++r) {
         table.setCell(zw::NumberColumn, r, std::to_string(r));
-        table.setCell(zw::DescriptionColumn, r, std::string(Topics[r % 5]) + " " + std::to_string(r));
+        table.setCell(zw::DescriptionColumn, r,
+                      std::string(Topics[r % 5]) + " " + std::to_string(r));
         table.setCell(zw::DirectionColumn, r, r % 3 ? "pro" : "contra");
         table.setCell(zw::StrengthColumn, r, std::to_string(1 + r % 6));
     }
@@ -151,7 +154,8 @@ FreshFigures fresh(const char *program, const char *what, const QString &path)
         process.start(QString::fromLocal8Bit(program), {QString::fromLatin1(what), path});
         if (!process.waitForFinished(120000) || process.exitCode() != 0)
             std::abort();
-        const QStringList numbers = QString::fromLatin1(process.readAllStandardOutput()).split(u' ');
+        const QStringList numbers =
+            QString::fromLatin1(process.readAllStandardOutput()).split(u' ');
         if (numbers.size() != 3)
             std::abort();
         runs.push_back({numbers[0].toDouble(), numbers[1].toDouble(), numbers[2].toDouble()});
@@ -163,7 +167,8 @@ FreshFigures fresh(const char *program, const char *what, const QString &path)
         std::sort(values.begin(), values.end());
         return values[values.size() / 2];
     };
-    return {median(&FreshFigures::seconds), median(&FreshFigures::peakBytes), median(&FreshFigures::heldBytes)};
+    return {median(&FreshFigures::seconds), median(&FreshFigures::peakBytes),
+            median(&FreshFigures::heldBytes)};
 }
 
 } // namespace
@@ -190,27 +195,31 @@ int main(int argc, char **argv)
     zw::SaveAnalysisFile(table, path);
     const std::string bytes = zw::analysisFileBytes(table);
     const double size = double(bytes.size());
-    std::printf("file: %d factor rows, %.1f MB, %d entries\n", FactorRows, size / 1e6, 4 * (FactorRows + 1));
+    std::printf("file: %d factor rows, %.1f MB, %d entries\n", FactorRows, size / 1e6,
+                4 * (FactorRows + 1));
 
     // Loading is pure processing and is timed in processor time.
     std::unique_ptr<zw::FactorTable> target;
-    const auto [parse, load] = bestInTurns(cpuSeconds,
-                                           {[] {},
-                                            [&] {
-                                                pugi::xml_document document;
-                                                if (!document.load_buffer(bytes.data(), bytes.size()))
-                                                    std::abort();
-                                            }},
-                                           {[&] { target = std::make_unique<zw::FactorTable>(); },
-                                            [&] { zw::LoadAnalysisFile(*target, path); }});
-    if (target->rowCount() != table.rowCount() || target->cell(1, FactorRows) != table.cell(1, FactorRows))
+    const auto [parse, load] =
+        bestInTurns(cpuSeconds,
+                    {[] {},
+                     [&] {
+                         pugi::xml_document document;
+                         if (!document.load_buffer(bytes.data(), bytes.size()))
+                             std::abort();
+                     }},
+                    {[&] { target = std::make_unique<zw::FactorTable>(); },
+                     [&] { zw::LoadAnalysisFile(*target, path); }});
+    if (target->rowCount() != table.rowCount() ||
+        target->cell(1, FactorRows) != table.cell(1, FactorRows))
         return 1;
     target.reset();
-    std::printf("load   %8.1f ms   pugixml load_buffer %8.1f ms   ratio %.2f (budget <= 3)\n", load * 1e3,
-                parse * 1e3, load / parse);
+    std::printf("load   %8.1f ms   pugixml load_buffer %8.1f ms   ratio %.2f (budget <= 3)\n",
+                load * 1e3, parse * 1e3, load / parse);
 
     const FreshFigures freshLoad = fresh(argv[0], "--fresh-load", path);
-    std::printf("memory peak %.1f MB resident above the loaded table (%.1f MB)   ratio %.2f to the file size "
+    std::printf("memory peak %.1f MB resident above the loaded table (%.1f MB)   ratio %.2f to the "
+                "file size "
                 "(budget <= 3.5)\n",
                 (freshLoad.peakBytes - freshLoad.heldBytes) / 1e6, freshLoad.heldBytes / 1e6,
                 (freshLoad.peakBytes - freshLoad.heldBytes) / size);
@@ -222,18 +231,18 @@ int main(int argc, char **argv)
         QFile::remove(savedPath);
         QFile::remove(plainPath);
     };
-    const auto [writeSynced, save] = bestInTurns(wallSeconds,
-                                                 {removeFiles,
-                                                  [&] {
-                                                      QFile file(plainPath);
-                                                      if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)
-                                                          || file.write(bytes.data(), qint64(bytes.size()))
-                                                                 != qint64(bytes.size()))
-                                                          std::abort();
-                                                      ::fdatasync(file.handle());
-                                                  }},
-                                                 {removeFiles, [&] { zw::SaveAnalysisFile(table, savedPath); }});
-    std::printf("save   %8.1f ms   one write with fdatasync %8.1f ms   ratio %.2f (budget <= 2)\n", save * 1e3,
-                writeSynced * 1e3, save / writeSynced);
+    const auto [writeSynced, save] =
+        bestInTurns(wallSeconds,
+                    {removeFiles,
+                     [&] {
+                         QFile file(plainPath);
+                         if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) ||
+                             file.write(bytes.data(), qint64(bytes.size())) != qint64(bytes.size()))
+                             std::abort();
+                         ::fdatasync(file.handle());
+                     }},
+                    {removeFiles, [&] { zw::SaveAnalysisFile(table, savedPath); }});
+    std::printf("save   %8.1f ms   one write with fdatasync %8.1f ms   ratio %.2f (budget <= 2)\n",
+                save * 1e3, writeSynced * 1e3, save / writeSynced);
     return 0;
 }

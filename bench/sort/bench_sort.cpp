@@ -13,11 +13,11 @@
 // "bench_sort N click" times the header click alone. The crafted orders cost the procedure a quadratic number of comparisons by their
 // nature; they are here to show the sort gets through them, not for speed.
 
-#include "ColumnSort.h"
-#include "FactorGrid.h"
-#include "FactorTable.h"
-#include "SortKey.h"
 #include "SortOrders.h"
+#include "table/core/ColumnSort.h"
+#include "table/core/FactorTable.h"
+#include "table/core/SortKey.h"
+#include "table/gui/FactorGrid.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -83,15 +83,16 @@ double stdSortSeconds(const std::vector<std::string> &keys, int runs)
 bool sortedAscending(const FactorTable &table)
 {
     for (int r = 1; r + 1 < table.rowCount(); ++r)
-        if (compareSortTexts(table.cell(DescriptionColumn, r), table.cell(DescriptionColumn, r + 1)) > 0)
+        if (compareSortTexts(table.cell(DescriptionColumn, r),
+                             table.cell(DescriptionColumn, r + 1)) > 0)
             return false;
     return true;
 }
 
 std::vector<std::string> randomTexts(int count, unsigned seed)
 {
-    static const char *const pieces[] = {"a", "e", "n", "r", "s", "t", "K", "M", "W", "ä", "Ö",
-                                         "ß", " ", "1", "9", "-", "Kosten", "zeit", "Lärm"};
+    static const char *const pieces[] = {"a", "e", "n", "r", "s", "t", "K",      "M",    "W",   "ä",
+                                         "Ö", "ß", " ", "1", "9", "-", "Kosten", "zeit", "Lärm"};
     std::mt19937 rng(seed);
     std::vector<std::string> texts(static_cast<std::size_t>(count));
     for (std::string &text : texts) {
@@ -105,7 +106,8 @@ std::vector<std::string> randomTexts(int count, unsigned seed)
 void sendMouse(QWidget *to, QEvent::Type type, QPoint pos)
 {
     QMouseEvent event(type, pos, to->mapToGlobal(pos), Qt::LeftButton,
-                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton,
+                      Qt::NoModifier);
     QApplication::sendEvent(to, &event);
 }
 
@@ -156,10 +158,12 @@ void benchHeaderClick(int count)
         sortFactorRows(*bare, DescriptionColumn, SortDirection::Ascending);
         sortAlone = std::min(sortAlone, secondsSince(start));
     }
-    std::printf("random texts, %d rows: std::sort of the same lower-cased keys %.2f ms (the floor)\n", count,
-                floor * 1e3);
-    std::printf("  lower-casing the texts alone %.2f x floor; the sort without the grid %.2f x floor\n",
-                lowering / floor, sortAlone / floor);
+    std::printf(
+        "random texts, %d rows: std::sort of the same lower-cased keys %.2f ms (the floor)\n",
+        count, floor * 1e3);
+    std::printf(
+        "  lower-casing the texts alone %.2f x floor; the sort without the grid %.2f x floor\n",
+        lowering / floor, sortAlone / floor);
     std::printf("header click, from the click to the repaint: %.2f x floor (budget <= 2)%s"
                 "; the first click, which allocates the buffers, %d ms\n",
                 best / floor, sorted ? "" : "   NOT SORTED", firstClick);

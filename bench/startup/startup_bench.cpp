@@ -20,9 +20,9 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
-#include <unistd.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -55,7 +55,8 @@ struct Program
 
 double since(std::chrono::steady_clock::time_point start)
 {
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+        .count();
 }
 
 double median(std::vector<double> values)
@@ -105,8 +106,8 @@ bool measure(XConnection &x, QRgb background, const std::string &path,
         const auto deadline = start + std::chrono::seconds(30);
         for (;;) {
             const QImage pixel = x.grab(window, corner);
-            if (pixel.isNull() || pixel.pixel(0, 0) != background
-                || std::chrono::steady_clock::now() > deadline)
+            if (pixel.isNull() || pixel.pixel(0, 0) != background ||
+                std::chrono::steady_clock::now() > deadline)
                 break;
             usleep(500);
         }
@@ -117,7 +118,7 @@ bool measure(XConnection &x, QRgb background, const std::string &path,
         kill(pid, SIGKILL);
     }
     int status = 0;
-    rusage usage{};
+    rusage usage {};
     wait4(pid, &status, 0, &usage);
     run.endedMs = since(start);
     run.peakMiB = double(usage.ru_maxrss) / 1024.0;
@@ -158,8 +159,8 @@ int main(int argc, char *argv[])
     std::vector<std::string> environment;
     for (char **entry = environ; *entry; ++entry) {
         const std::string e = *entry;
-        if (e.rfind("DISPLAY=", 0) != 0 && e.rfind("QT_QPA_PLATFORM=", 0) != 0
-            && e.rfind("XDG_RUNTIME_DIR=", 0) != 0 && e.rfind("WAYLAND_DISPLAY=", 0) != 0)
+        if (e.rfind("DISPLAY=", 0) != 0 && e.rfind("QT_QPA_PLATFORM=", 0) != 0 &&
+            e.rfind("XDG_RUNTIME_DIR=", 0) != 0 && e.rfind("WAYLAND_DISPLAY=", 0) != 0)
             environment.push_back(e);
     }
     environment.push_back("DISPLAY=" + display.toStdString());
@@ -193,12 +194,16 @@ int main(int argc, char *argv[])
                 "peak (MiB)");
     for (const Program &p : programs)
         std::printf("%-18s %12.1f %12.1f %12.1f %12.1f\n", p.label, medianOf(p, &Run::mappedMs),
-                    medianOf(p, &Run::paintedMs), medianOf(p, &Run::endedMs), medianOf(p, &Run::peakMiB));
+                    medianOf(p, &Run::paintedMs), medianOf(p, &Run::endedMs),
+                    medianOf(p, &Run::peakMiB));
     const Program &bare = programs[0];
     const Program &zugwaage = programs[1];
-    auto ratio = [&](double Run::*field) { return medianOf(zugwaage, field) / medianOf(bare, field); };
-    std::printf("ratio Zugwaage / bare (target <= 1.30x): mapped %.2fx, painted %.2fx, ended %.2fx, "
-                "peak memory %.2fx\n",
-                ratio(&Run::mappedMs), ratio(&Run::paintedMs), ratio(&Run::endedMs), ratio(&Run::peakMiB));
+    auto ratio = [&](double Run::*field) {
+        return medianOf(zugwaage, field) / medianOf(bare, field);
+    };
+    std::printf(
+        "ratio Zugwaage / bare (target <= 1.30x): mapped %.2fx, painted %.2fx, ended %.2fx, "
+        "peak memory %.2fx\n",
+        ratio(&Run::mappedMs), ratio(&Run::paintedMs), ratio(&Run::endedMs), ratio(&Run::peakMiB));
     return 0;
 }

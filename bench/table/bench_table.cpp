@@ -5,9 +5,9 @@
 //
 // Runs on the offscreen platform unless QT_QPA_PLATFORM says otherwise.
 
-#include "CellEditor.h"
-#include "FactorGrid.h"
-#include "FactorTable.h"
+#include "table/core/FactorTable.h"
+#include "table/gui/CellEditor.h"
+#include "table/gui/FactorGrid.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -28,7 +28,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-const std::array<const char *, 8> Descriptions{
+const std::array<const char *, 8> Descriptions {
     "Höhere Wartungskosten der neuen Anlage",
     "Schulung der Mitarbeiter nötig",
     "Bessere Auslastung im Lager",
@@ -49,7 +49,8 @@ double nanosPerCall(int count, const std::function<void()> &op)
     return took.count() / count;
 }
 
-void sendKey(QWidget *to, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, const QString &text = {})
+void sendKey(QWidget *to, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
+             const QString &text = {})
 {
     QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
     QApplication::sendEvent(to, &press);
@@ -101,7 +102,7 @@ std::array<double, 2> compare(std::array<Setup *, 2> setups, int count,
                               const std::function<void(Setup &)> &prepare,
                               const std::function<void(Setup &)> &op)
 {
-    std::array<double, 2> best{1e300, 1e300};
+    std::array<double, 2> best {1e300, 1e300};
     for (Setup *s : setups)
         prepare(*s);
     for (int round = 0; round < 7; ++round) {
@@ -123,13 +124,15 @@ int main(int argc, char *argv[])
 
     Setup small(1000);
     Setup large(100000);
-    const std::array<Setup *, 2> both{&small, &large};
-    const auto toMiddle = [](Setup &s) { s.grid->cursor().setCurrentCell({DescriptionColumn, s.middle()}); };
+    const std::array<Setup *, 2> both {&small, &large};
+    const auto toMiddle = [](Setup &s) {
+        s.grid->cursor().setCurrentCell({DescriptionColumn, s.middle()});
+    };
 
     std::printf("%-28s %12s %14s %7s\n", "key press", "1,000 rows", "100,000 rows", "ratio");
     const auto report = [&](const char *name, std::array<double, 2> ns) {
-        std::printf("%-28s %9.1f us %11.1f us %7.2f  (budget <= 1.5)%s\n", name, ns[0] / 1e3, ns[1] / 1e3,
-                    ns[1] / ns[0], ns[1] / ns[0] <= 1.5 ? "" : "  ABOVE BUDGET");
+        std::printf("%-28s %9.1f us %11.1f us %7.2f  (budget <= 1.5)%s\n", name, ns[0] / 1e3,
+                    ns[1] / 1e3, ns[1] / ns[0], ns[1] / ns[0] <= 1.5 ? "" : "  ABOVE BUDGET");
     };
 
     bool flip = false;
@@ -140,12 +143,13 @@ int main(int argc, char *argv[])
                    sendKey(s.editor, Qt::Key_Backspace);
            }));
     flip = false;
-    report("Down / Up", compare(both, 2000, toMiddle,
-                                [&](Setup &s) { sendKey(s.editor, (flip = !flip) ? Qt::Key_Down : Qt::Key_Up); }));
+    report("Down / Up", compare(both, 2000, toMiddle, [&](Setup &s) {
+               sendKey(s.editor, (flip = !flip) ? Qt::Key_Down : Qt::Key_Up);
+           }));
     flip = false;
-    report("Page Down / Page Up",
-           compare(both, 2000, toMiddle,
-                   [&](Setup &s) { sendKey(s.editor, (flip = !flip) ? Qt::Key_PageDown : Qt::Key_PageUp); }));
+    report("Page Down / Page Up", compare(both, 2000, toMiddle, [&](Setup &s) {
+               sendKey(s.editor, (flip = !flip) ? Qt::Key_PageDown : Qt::Key_PageUp);
+           }));
     for (Setup *s : both) {
         if (s->grid->cursor().currentCell().row != s->middle())
             std::fprintf(stderr, "the moves did not come back to the middle row\n");

@@ -1,5 +1,5 @@
-#include "CatchPoint.h"
-#include "Failure.h"
+#include "common/CatchPoint.h"
+#include "common/Failure.h"
 
 #include <QTest>
 

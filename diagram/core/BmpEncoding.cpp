@@ -1,6 +1,6 @@
-#include "BmpEncoding.h"
+#include "diagram/core/BmpEncoding.h"
 
-#include "Failure.h"
+#include "common/Failure.h"
 
 #include <algorithm>
 #include <bit>
@@ -68,12 +68,14 @@ void encodeRow(const unsigned char *source, std::int32_t width, unsigned char *t
 }
 
 // File rows [first, first + count) into target; file row 0 is the image's bottom row.
-void encodeRows(const PixelRows &pixels, std::int32_t first, std::int32_t count, unsigned char *target)
+void encodeRows(const PixelRows &pixels, std::int32_t first, std::int32_t count,
+                unsigned char *target)
 {
     const std::size_t stride = std::size_t(rowStride(pixels.width));
     for (std::int32_t row = first; row < first + count; ++row, target += stride) {
         const std::int32_t imageRow = pixels.height - 1 - row;
-        encodeRow(pixels.top + std::ptrdiff_t(imageRow) * pixels.bytesPerLine, pixels.width, target, stride);
+        encodeRow(pixels.top + std::ptrdiff_t(imageRow) * pixels.bytesPerLine, pixels.width, target,
+                  stride);
     }
 }
 
@@ -85,7 +87,7 @@ std::array<unsigned char, HeaderSize> header(std::int32_t width, std::int32_t he
     if (width < 0 || height < 0 || size > std::numeric_limits<std::uint32_t>::max())
         throw Failure("Bitmap too large");
 
-    std::array<unsigned char, HeaderSize> h{};
+    std::array<unsigned char, HeaderSize> h {};
     unsigned char *p = h.data();
     p[0] = 'B';
     p[1] = 'M';
@@ -95,8 +97,8 @@ std::array<unsigned char, HeaderSize> header(std::int32_t width, std::int32_t he
     putLittleEndian32(p + 14, 40);
     putLittleEndian32(p + 18, std::uint32_t(width));
     putLittleEndian32(p + 22, std::uint32_t(height)); // positive: rows bottom-up
-    putLittleEndian16(p + 26, 1);                      // planes
-    putLittleEndian16(p + 28, 24);                     // bits per pixel
+    putLittleEndian16(p + 26, 1);                     // planes
+    putLittleEndian16(p + 28, 24);                    // bits per pixel
     // 30..33: compression, none
     putLittleEndian32(p + 34, std::uint32_t(size - HeaderSize));
     putLittleEndian32(p + 38, std::uint32_t(PixelsPerMetre));

@@ -1,7 +1,7 @@
-#include "BmpFile.h"
+#include "diagram/core/BmpFile.h"
 
-#include "AtomicFileWriter.h"
-#include "Failure.h"
+#include "common/AtomicFileWriter.h"
+#include "common/Failure.h"
 
 namespace zw {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "BmpEncoding.h"
+#include "diagram/core/BmpEncoding.h"
 
 #include <QString>
 

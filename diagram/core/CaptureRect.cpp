@@ -1,4 +1,4 @@
-#include "CaptureRect.h"
+#include "diagram/core/CaptureRect.h"
 
 #include <algorithm>
 

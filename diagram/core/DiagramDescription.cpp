@@ -1,7 +1,7 @@
-#include "DiagramDescription.h"
+#include "diagram/core/DiagramDescription.h"
 
-#include "FactorReading.h"
-#include "FactorTable.h"
+#include "diagram/core/FactorReading.h"
+#include "table/core/FactorTable.h"
 
 #include <algorithm>
 
@@ -45,8 +45,9 @@ DiagramDescription describeDiagram(const FactorRows &rows, const TableScan &scan
         const std::optional<int> strength = readStrength(rows.cell(StrengthColumn, row));
         if (!strength)
             continue; // cannot happen with a scan of these rows
-        const QString side = isProDirection(rows.cell(DirectionColumn, row)) ? QStringLiteral("pro")
-                                                                             : QStringLiteral("contra");
+        const QString side = isProDirection(rows.cell(DirectionColumn, row))
+                                 ? QStringLiteral("pro")
+                                 : QStringLiteral("contra");
         QString description = fromUtf8(rows.cell(DescriptionColumn, row));
         if (description.isEmpty())
             description = QStringLiteral("ohne Bezeichnung");
@@ -76,7 +77,8 @@ DiagramDescription describeDiagram(const FactorRows &rows, const TableScan &scan
         sentences << QStringLiteral("Bilanz: %1.").arg(balance);
     }
     result.name = (scan.failedRow != 0 ? QStringLiteral("Diagramm: Fehler im Wirkungsgrad, ")
-                                       : QStringLiteral("Diagramm: ")) + balance;
+                                       : QStringLiteral("Diagramm: ")) +
+                  balance;
     result.details = sentences.join(QLatin1Char(' '));
     return result;
 }

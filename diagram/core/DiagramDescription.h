@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DiagramLayout.h"
+#include "diagram/core/DiagramLayout.h"
 
 #include <QString>
 
@@ -23,7 +23,9 @@ struct DiagramDescription
 // The factors listed one by one are the first maxFactors drawn; the number of the others is
 // given in one sentence, so the text stays short at any table length. Reads the texts of the
 // listed rows only: the rest comes from the scan, which must be of the rows as they are now.
-DiagramDescription describeDiagram(const FactorRows &rows, const TableScan &scan, int maxFactors = 100);
-DiagramDescription describeDiagram(const FactorTable &table, const TableScan &scan, int maxFactors = 100);
+DiagramDescription describeDiagram(const FactorRows &rows, const TableScan &scan,
+                                   int maxFactors = 100);
+DiagramDescription describeDiagram(const FactorTable &table, const TableScan &scan,
+                                   int maxFactors = 100);
 
 } // namespace zw

@@ -1,7 +1,7 @@
-#include "DiagramLayout.h"
+#include "diagram/core/DiagramLayout.h"
 
-#include "FactorReading.h"
-#include "FactorTable.h"
+#include "diagram/core/FactorReading.h"
+#include "table/core/FactorTable.h"
 
 #include <algorithm>
 
@@ -9,7 +9,8 @@ namespace zw {
 
 QString conversionFailureMessage()
 {
-    return QStringLiteral("Fehler! Der Wirkungsgrad muss mit einer Zahl zwischen 1 und 6 angegeben sein!");
+    return QStringLiteral(
+        "Fehler! Der Wirkungsgrad muss mit einer Zahl zwischen 1 und 6 angegeben sein!");
 }
 
 QString zeroBalanceMessage()
@@ -28,9 +29,9 @@ QPoint point(std::int64_t x, std::int64_t y)
                   int(std::clamp(y, -CoordinateLimit, CoordinateLimit)));
 }
 
-constexpr TextStyle TitleStyle{12, true, true};
-constexpr TextStyle HeadingStyle{10, true, false};
-constexpr TextStyle PlainStyle{9, false, false};
+constexpr TextStyle TitleStyle {12, true, true};
+constexpr TextStyle HeadingStyle {10, true, false};
+constexpr TextStyle PlainStyle {9, false, false};
 
 // Pixel rows of a factor row below its top: the bar and arrow are 18 high, the description
 // starts 2 rows down.
@@ -65,14 +66,15 @@ TableScan scanAll(const Rows &rows)
     for (int i = 1; i < result.rowCount; ++i) {
         const std::string_view strengthText = rows.cell(StrengthColumn, i);
         if (isBlankStrength(strengthText))
-            return TableScan{result.rowCount, true, 0, 0, 0};
+            return TableScan {result.rowCount, true, 0, 0, 0};
         if (result.failedRow != 0)
             continue; // the blank test still sees the rows after a conversion failure
         const std::optional<int> strength = readStrength(strengthText);
         if (!strength)
             result.failedRow = i;
         else
-            (isProDirection(rows.cell(DirectionColumn, i)) ? result.pro : result.contra) += *strength;
+            (isProDirection(rows.cell(DirectionColumn, i)) ? result.pro : result.contra) +=
+                *strength;
     }
     return result;
 }
@@ -89,7 +91,8 @@ TableScan scanTable(const FactorTable &table)
     return scanAll(table);
 }
 
-void DiagramLayout::build(const FactorRows &rows, const DiagramPlacement &placement, const PaintBand &band)
+void DiagramLayout::build(const FactorRows &rows, const DiagramPlacement &placement,
+                          const PaintBand &band)
 {
     build(rows, scanRows(rows), placement, band);
 }
@@ -149,8 +152,10 @@ void DiagramLayout::build(const FactorRows &rows, const TableScan &scan,
     // covers the pixel rows O + 20i up to (exclusive) O + 20i + reach.
     const std::int64_t reach = std::max<std::int64_t>(BarHeight, TextOffset + band.textHeight);
     const std::int64_t drawnEnd = scan.failedRow != 0 ? scan.failedRow : n;
-    const std::int64_t first = std::max<std::int64_t>(1, floorDiv(std::int64_t(band.top) - reach - O, 20) + 1);
-    const std::int64_t last = std::min<std::int64_t>(drawnEnd - 1, floorDiv(std::int64_t(band.bottom) - 1 - O, 20));
+    const std::int64_t first =
+        std::max<std::int64_t>(1, floorDiv(std::int64_t(band.top) - reach - O, 20) + 1);
+    const std::int64_t last =
+        std::min<std::int64_t>(drawnEnd - 1, floorDiv(std::int64_t(band.bottom) - 1 - O, 20));
     for (std::int64_t i = first; i <= last; ++i) {
         const int row = int(i);
         const std::optional<int> strength = readStrength(rows.cell(StrengthColumn, row));

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DiagramPlacement.h"
+#include "diagram/core/DiagramPlacement.h"
 
 #include <QPoint>
 #include <QString>
@@ -111,13 +111,15 @@ public:
     void build(const FactorTable &table, const TableScan &scan, const DiagramPlacement &placement,
                const PaintBand &band = PaintBand());
     // Scans the rows first.
-    void build(const FactorRows &rows, const DiagramPlacement &placement, const PaintBand &band = PaintBand());
+    void build(const FactorRows &rows, const DiagramPlacement &placement,
+               const PaintBand &band = PaintBand());
     void build(const FactorTable &table, const DiagramPlacement &placement,
                const PaintBand &band = PaintBand());
 
     void build(const FactorRows &&, const TableScan &, const DiagramPlacement &,
                const PaintBand & = PaintBand()) = delete;
-    void build(const FactorRows &&, const DiagramPlacement &, const PaintBand & = PaintBand()) = delete;
+    void build(const FactorRows &&, const DiagramPlacement &,
+               const PaintBand & = PaintBand()) = delete;
 
     const std::vector<DrawStep> &steps() const { return m_steps; }
 

@@ -1,4 +1,4 @@
-#include "DiagramPlacement.h"
+#include "diagram/core/DiagramPlacement.h"
 
 namespace zw {
 

@@ -30,8 +30,8 @@ inline char asciiLower(char c)
 
 inline bool equalsAsciiLower(std::string_view text, std::string_view lower)
 {
-    return text.size() == lower.size()
-        && std::equal(text.begin(), text.end(), lower.begin(),
+    return text.size() == lower.size() &&
+           std::equal(text.begin(), text.end(), lower.begin(),
                       [](char a, char b) { return asciiLower(a) == b; });
 }
 
@@ -118,7 +118,8 @@ inline std::optional<int> readStrength(std::string_view text)
 // is contra.
 inline bool isProDirection(std::string_view direction)
 {
-    return detail::equalsAsciiLower(direction, "pro") || detail::equalsAsciiLower(direction, "true");
+    return detail::equalsAsciiLower(direction, "pro") ||
+           detail::equalsAsciiLower(direction, "true");
 }
 
 } // namespace zw

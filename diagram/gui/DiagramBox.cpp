@@ -1,9 +1,9 @@
-#include "DiagramBox.h"
+#include "diagram/gui/DiagramBox.h"
 
-#include "CatchPoint.h"
-#include "DiagramBoxAccessible.h"
-#include "DiagramPainter.h"
-#include "FactorTable.h"
+#include "common/CatchPoint.h"
+#include "diagram/gui/DiagramBoxAccessible.h"
+#include "diagram/gui/DiagramPainter.h"
+#include "table/core/FactorTable.h"
 
 #include <QAccessible>
 #include <QPaintEvent>
@@ -13,8 +13,7 @@
 
 namespace zw {
 
-DiagramBox::DiagramBox(const FactorTable &table, QWidget *parent)
-    : QWidget(parent), m_table(table)
+DiagramBox::DiagramBox(const FactorTable &table, QWidget *parent) : QWidget(parent), m_table(table)
 {
     setObjectName(QStringLiteral("pbxDiagramm"));
     // Every paint covers the whole box with its image.
@@ -89,7 +88,7 @@ void DiagramBox::pbxDiagrammPaint()
     PaintBand band;
     band.top = 0;
     band.bottom = m_image.height();
-    band.textHeight = diagramPainter.textHeight(TextStyle{});
+    band.textHeight = diagramPainter.textHeight(TextStyle {});
     m_paintedScan = scanTable(m_table);
     m_paintedNews = m_news;
     m_layout.build(m_table, m_paintedScan, m_placement, band);

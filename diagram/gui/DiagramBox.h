@@ -1,8 +1,8 @@
 #pragma once
 
-#include "DiagramDescription.h"
-#include "DiagramLayout.h"
-#include "DiagramPlacement.h"
+#include "diagram/core/DiagramDescription.h"
+#include "diagram/core/DiagramLayout.h"
+#include "diagram/core/DiagramPlacement.h"
 
 #include <QColor>
 #include <QImage>
@@ -88,7 +88,7 @@ private:
     QImage m_image;
     QImage m_screenImage; // null on a screen of ratio 1
     DiagramLayout m_layout;
-    TableScan m_paintedScan;       // the last paint's pass over the rows
+    TableScan m_paintedScan;         // the last paint's pass over the rows
     std::uint64_t m_paintedNews = 0; // m_news at the last paint
 
     std::uint64_t m_news = 1;      // counts the events that can change a paint's outcome

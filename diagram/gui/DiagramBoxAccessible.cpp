@@ -1,12 +1,12 @@
-#include "DiagramBoxAccessible.h"
+#include "diagram/gui/DiagramBoxAccessible.h"
 
-#include "DiagramBox.h"
+#include "diagram/gui/DiagramBox.h"
 
 namespace zw {
 
-DiagramBoxAccessible::DiagramBoxAccessible(DiagramBox &box) : QAccessibleWidget(&box, QAccessible::Chart)
-{
-}
+DiagramBoxAccessible::DiagramBoxAccessible(DiagramBox &box)
+    : QAccessibleWidget(&box, QAccessible::Chart)
+{ }
 
 QAccessibleInterface *DiagramBoxAccessible::create(const QString &className, QObject *object)
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DiagramDescription.h"
+#include "diagram/core/DiagramDescription.h"
 
 #include <QAccessibleWidget>
 

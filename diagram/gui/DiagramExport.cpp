@@ -1,8 +1,8 @@
-#include "DiagramExport.h"
+#include "diagram/gui/DiagramExport.h"
 
-#include "BmpFile.h"
-#include "DiagramBox.h"
-#include "Failure.h"
+#include "common/Failure.h"
+#include "diagram/core/BmpFile.h"
+#include "diagram/gui/DiagramBox.h"
 
 #include <QBuffer>
 #include <QClipboard>
@@ -38,8 +38,9 @@ QImage sharedPart(const QImage &image, const QRect &part)
         return image;
     auto owner = std::make_unique<QImage>(image);
     const uchar *first = owner->constScanLine(part.top()) + 4 * std::ptrdiff_t(part.left());
-    QImage view(first, part.width(), part.height(), owner->bytesPerLine(), QImage::Format_RGB32,
-                [](void *info) { delete static_cast<QImage *>(info); }, owner.get());
+    QImage view(
+        first, part.width(), part.height(), owner->bytesPerLine(), QImage::Format_RGB32,
+        [](void *info) { delete static_cast<QImage *>(info); }, owner.get());
     if (view.isNull())
         throw Failure("Out of memory");
     owner.release(); // the view's last copy deletes it
@@ -91,8 +92,11 @@ ExportBitmap captureShownPixels(const QImage &shown, const QColor &background, c
     }
     const std::size_t rowBytes = 4 * std::size_t(part.width());
     for (int y = 0; y < part.height(); ++y) {
-        std::memcpy(bitmap.pixels.scanLine(part.top() - rect.top() + y) + 4 * std::ptrdiff_t(part.left() - rect.left()),
-                    source.constScanLine(sourceOrigin.y() + y) + 4 * std::ptrdiff_t(sourceOrigin.x()), rowBytes);
+        std::memcpy(bitmap.pixels.scanLine(part.top() - rect.top() + y) +
+                        4 * std::ptrdiff_t(part.left() - rect.left()),
+                    source.constScanLine(sourceOrigin.y() + y) +
+                        4 * std::ptrdiff_t(sourceOrigin.x()),
+                    rowBytes);
     }
     return bitmap;
 }
@@ -105,7 +109,8 @@ ExportBitmap captureForCopy(const DiagramBox &box, std::int32_t rowCount)
 
 ExportBitmap captureForSave(const DiagramBox &box)
 {
-    return captureShownPixels(box.shownImage(), backgroundOf(box), saveCaptureRect(geometryOf(box)));
+    return captureShownPixels(box.shownImage(), backgroundOf(box),
+                              saveCaptureRect(geometryOf(box)));
 }
 
 QByteArray bmpBytes(const ExportBitmap &bitmap)

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "BmpEncoding.h"
-#include "CaptureRect.h"
+#include "diagram/core/BmpEncoding.h"
+#include "diagram/core/CaptureRect.h"
 
 #include <QByteArray>
 #include <QColor>

@@ -1,4 +1,4 @@
-#include "DiagramPainter.h"
+#include "diagram/gui/DiagramPainter.h"
 
 #include <QPaintDevice>
 #include <QPainter>
@@ -113,7 +113,8 @@ void arrowHead(QPainter &painter, const QRect &bounds, QPoint a, QPoint b, QPoin
     const Int right = std::max({a.x(), b.x(), c.x()});
     const Int top = std::min({a.y(), b.y(), c.y()});
     const Int bottom = std::max({a.y(), b.y(), c.y()});
-    if (right < bounds.left() || left > bounds.right() || bottom < bounds.top() || top > bounds.bottom())
+    if (right < bounds.left() || left > bounds.right() || bottom < bounds.top() ||
+        top > bounds.bottom())
         return;
 
     struct Span
@@ -203,8 +204,7 @@ QString drawnText(std::string_view utf8, const QFontMetrics &metrics, Int needed
 
 DiagramPainter::DiagramPainter(const QFont &baseFont, qreal dpi, const QColor &textColour)
     : m_baseFont(baseFont), m_dpi(dpi), m_textColour(textColour)
-{
-}
+{ }
 
 QFont DiagramPainter::font(const TextStyle &style) const
 {
@@ -266,7 +266,8 @@ void DiagramPainter::paint(QPainter &painter, const std::vector<DrawStep> &steps
     QRect bounds;
     if (device) {
         const qreal ratio = device->devicePixelRatio();
-        bounds = QRect(0, 0, int(std::ceil(device->width() / ratio)), int(std::ceil(device->height() / ratio)));
+        bounds = QRect(0, 0, int(std::ceil(device->width() / ratio)),
+                       int(std::ceil(device->height() / ratio)));
     }
     if (painter.hasClipping())
         bounds &= painter.clipBoundingRect().toAlignedRect();

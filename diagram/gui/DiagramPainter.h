@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DiagramLayout.h"
+#include "diagram/core/DiagramLayout.h"
 
 #include <QColor>
 #include <QFont>

@@ -1,6 +1,6 @@
-#include "BmpEncoding.h"
 #include "BmpReader.h"
-#include "Failure.h"
+#include "common/Failure.h"
+#include "diagram/core/BmpEncoding.h"
 
 #include <QTest>
 
@@ -30,8 +30,9 @@ struct SourceRows
     // A colour that differs in every channel between neighbouring pixels and rows.
     static std::uint32_t rgb(int x, int y)
     {
-        return std::uint32_t((x * 7 + y * 3) & 0xff) << 16 | std::uint32_t((x * 13 + 5 * y + 1) & 0xff) << 8
-               | std::uint32_t((x + y * 11 + 2) & 0xff);
+        return std::uint32_t((x * 7 + y * 3) & 0xff) << 16 |
+               std::uint32_t((x * 13 + 5 * y + 1) & 0xff) << 8 |
+               std::uint32_t((x + y * 11 + 2) & 0xff);
     }
     void setPixel(int x, int y, std::uint32_t value)
     {
@@ -59,21 +60,31 @@ private slots:
         QTest::addColumn<QByteArray>("expected");
         // "BM", file size, reserved, offset 54, info size 40, width, height, planes 1,
         // 24 bits, compression 0, image size, 100 pixels per metre twice, colours 0 and 0.
-        QTest::newRow("697 x 225: rows of 2092") << 697 << 225 << fromHex(
-            "42 4d e2 2e 07 00 00 00 00 00 36 00 00 00 28 00 00 00 b9 02 00 00 e1 00 00 00 01 00 18 00"
-            "00 00 00 00 ac 2e 07 00 64 00 00 00 64 00 00 00 00 00 00 00 00 00 00 00");
-        QTest::newRow("696 x 225: rows of 2088") << 696 << 225 << fromHex(
-            "42 4d 5e 2b 07 00 00 00 00 00 36 00 00 00 28 00 00 00 b8 02 00 00 e1 00 00 00 01 00 18 00"
-            "00 00 00 00 28 2b 07 00 64 00 00 00 64 00 00 00 00 00 00 00 00 00 00 00");
-        QTest::newRow("697 x 1") << 697 << 1 << fromHex(
-            "42 4d 62 08 00 00 00 00 00 00 36 00 00 00 28 00 00 00 b9 02 00 00 01 00 00 00 01 00 18 00"
-            "00 00 00 00 2c 08 00 00 64 00 00 00 64 00 00 00 00 00 00 00 00 00 00 00");
-        QTest::newRow("696 x 1") << 696 << 1 << fromHex(
-            "42 4d 5e 08 00 00 00 00 00 00 36 00 00 00 28 00 00 00 b8 02 00 00 01 00 00 00 01 00 18 00"
-            "00 00 00 00 28 08 00 00 64 00 00 00 64 00 00 00 00 00 00 00 00 00 00 00");
-        QTest::newRow("no height: header only") << 697 << 0 << fromHex(
-            "42 4d 36 00 00 00 00 00 00 00 36 00 00 00 28 00 00 00 b9 02 00 00 00 00 00 00 01 00 18 00"
-            "00 00 00 00 00 00 00 00 64 00 00 00 64 00 00 00 00 00 00 00 00 00 00 00");
+        QTest::newRow("697 x 225: rows of 2092")
+            << 697 << 225
+            << fromHex("42 4d e2 2e 07 00 00 00 00 00 36 00 00 00 28 00 00 00 b9 02 00 00 e1 00 00 "
+                       "00 01 00 18 00"
+                       "00 00 00 00 ac 2e 07 00 64 00 00 00 64 00 00 00 00 00 00 00 00 00 00 00");
+        QTest::newRow("696 x 225: rows of 2088")
+            << 696 << 225
+            << fromHex("42 4d 5e 2b 07 00 00 00 00 00 36 00 00 00 28 00 00 00 b8 02 00 00 e1 00 00 "
+                       "00 01 00 18 00"
+                       "00 00 00 00 28 2b 07 00 64 00 00 00 64 00 00 00 00 00 00 00 00 00 00 00");
+        QTest::newRow("697 x 1")
+            << 697 << 1
+            << fromHex("42 4d 62 08 00 00 00 00 00 00 36 00 00 00 28 00 00 00 b9 02 00 00 01 00 00 "
+                       "00 01 00 18 00"
+                       "00 00 00 00 2c 08 00 00 64 00 00 00 64 00 00 00 00 00 00 00 00 00 00 00");
+        QTest::newRow("696 x 1")
+            << 696 << 1
+            << fromHex("42 4d 5e 08 00 00 00 00 00 00 36 00 00 00 28 00 00 00 b8 02 00 00 01 00 00 "
+                       "00 01 00 18 00"
+                       "00 00 00 00 28 08 00 00 64 00 00 00 64 00 00 00 00 00 00 00 00 00 00 00");
+        QTest::newRow("no height: header only")
+            << 697 << 0
+            << fromHex("42 4d 36 00 00 00 00 00 00 00 36 00 00 00 28 00 00 00 b9 02 00 00 00 00 00 "
+                       "00 01 00 18 00"
+                       "00 00 00 00 00 00 00 00 64 00 00 00 64 00 00 00 00 00 00 00 00 00 00 00");
     }
     void headerHoldsTheFixedFieldsAndTheSizes()
     {
@@ -82,7 +93,8 @@ private slots:
         QFETCH(QByteArray, expected);
 
         const auto head = bmp::header(width, height);
-        QCOMPARE(QByteArray(reinterpret_cast<const char *>(head.data()), int(head.size())), expected);
+        QCOMPARE(QByteArray(reinterpret_cast<const char *>(head.data()), int(head.size())),
+                 expected);
 
         const SourceRows source(width, height);
         const QByteArray file = bmp::encodeBmp(source.rows());
@@ -94,11 +106,12 @@ private slots:
     {
         // Top row 0x112233 0x445566, bottom row 0x778899 0xAABBCC; rows of 6 bytes + 2 zeros.
         const std::uint32_t pixels[] = {0xFF112233u, 0x00445566u, 0x80778899u, 0xFFAABBCCu};
-        const bmp::PixelRows rows{2, 2, reinterpret_cast<const unsigned char *>(pixels), 8};
-        QCOMPARE(bmp::encodeBmp(rows).toHex(' '),
-                 QByteArray("42 4d 46 00 00 00 00 00 00 00 36 00 00 00 28 00 00 00 02 00 00 00 02 00 "
-                            "00 00 01 00 18 00 00 00 00 00 10 00 00 00 64 00 00 00 64 00 00 00 00 00 "
-                            "00 00 00 00 00 00 99 88 77 cc bb aa 00 00 33 22 11 66 55 44 00 00"));
+        const bmp::PixelRows rows {2, 2, reinterpret_cast<const unsigned char *>(pixels), 8};
+        QCOMPARE(
+            bmp::encodeBmp(rows).toHex(' '),
+            QByteArray("42 4d 46 00 00 00 00 00 00 00 36 00 00 00 28 00 00 00 02 00 00 00 02 00 "
+                       "00 00 01 00 18 00 00 00 00 00 10 00 00 00 64 00 00 00 64 00 00 00 00 00 "
+                       "00 00 00 00 00 00 99 88 77 cc bb aa 00 00 33 22 11 66 55 44 00 00"));
     }
 
     void everyPixelAndPaddingByteIsWhereTheFormatPutsIt_data()
@@ -165,9 +178,9 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(Failure, bmp::header(width, 2));
         QVERIFY_THROWS_EXCEPTION(Failure, bmp::encodeBmp({width, 2, nullptr, 0}));
         bool sinkCalled = false;
-        QVERIFY_THROWS_EXCEPTION(Failure, bmp::writeBmp({width, 2, nullptr, 0}, [&](const char *, std::size_t) {
-            sinkCalled = true;
-        }));
+        QVERIFY_THROWS_EXCEPTION(
+            Failure, bmp::writeBmp({width, 2, nullptr, 0},
+                                   [&](const char *, std::size_t) { sinkCalled = true; }));
         QVERIFY(!sinkCalled);
         // The largest square whose file size fits, and the next one.
         QCOMPARE(bmp::header(37837, 37837)[0], 'B');

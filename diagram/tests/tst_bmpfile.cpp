@@ -1,6 +1,6 @@
-#include "BmpFile.h"
 #include "BmpReader.h"
-#include "Failure.h"
+#include "common/Failure.h"
+#include "diagram/core/BmpFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -8,10 +8,10 @@
 #include <QTest>
 
 #include <csignal>
+#include <sched.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
-#include <sched.h>
 #include <unistd.h>
 
 #include <vector>
@@ -78,7 +78,8 @@ struct FullDiskOutcome
 // mounting works, otherwise a 64 KiB file-size limit with SIGXFSZ ignored, so that
 // writing fails with ENOSPC or EFBIG like a full disk. The folder already holds an
 // earlier file of the same name.
-FullDiskOutcome saveOntoFullDisk(const QString &dir, const QByteArray &earlier, const bmp::PixelRows &rows)
+FullDiskOutcome saveOntoFullDisk(const QString &dir, const QByteArray &earlier,
+                                 const bmp::PixelRows &rows)
 {
     int channel[2];
     if (pipe(channel) != 0)
@@ -88,24 +89,25 @@ FullDiskOutcome saveOntoFullDisk(const QString &dir, const QByteArray &earlier, 
         close(channel[0]);
         QString how = QStringLiteral("tmpfs");
         const QByteArray nativeDir = QFile::encodeName(dir);
-        const bool mounted = unshare(CLONE_NEWNS) == 0
-                             && mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0
-                             && mount("zwfull", nativeDir.constData(), "tmpfs", 0, "size=64k") == 0;
+        const bool mounted = unshare(CLONE_NEWNS) == 0 &&
+                             mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+                             mount("zwfull", nativeDir.constData(), "tmpfs", 0, "size=64k") == 0;
         if (!mounted) {
             how = QStringLiteral("file-size limit");
             std::signal(SIGXFSZ, SIG_IGN);
-            const rlimit limit{64 * 1024, 64 * 1024};
+            const rlimit limit {64 * 1024, 64 * 1024};
             setrlimit(RLIMIT_FSIZE, &limit);
         }
         const QString path = dir + QStringLiteral("/Bild.bmp");
         QString report = how;
         if (writeAll(path, earlier)) {
             const QString message = failureOf(path, rows);
-            report += u'\n' + message + u'\n' + (readAll(path) == earlier ? u'1' : u'0') + u'\n'
-                      + entriesOf(dir).join(u'/');
+            report += u'\n' + message + u'\n' + (readAll(path) == earlier ? u'1' : u'0') + u'\n' +
+                      entriesOf(dir).join(u'/');
         }
         const QByteArray bytes = report.toUtf8();
-        [[maybe_unused]] const auto written = write(channel[1], bytes.constData(), std::size_t(bytes.size()));
+        [[maybe_unused]] const auto written =
+            write(channel[1], bytes.constData(), std::size_t(bytes.size()));
         _exit(0);
     }
     close(channel[1]);
@@ -151,7 +153,7 @@ private slots:
         const test::DecodedBmp decoded = test::readBmp(written);
         QVERIFY2(decoded.error.isEmpty(), qPrintable(decoded.error));
         QCOMPARE(decoded.image.pixel(0, 0), QRgb(pixels.values[0]));
-        QCOMPARE(entriesOf(dir.path()), QStringList{QStringLiteral("Diagramm.bmp")});
+        QCOMPARE(entriesOf(dir.path()), QStringList {QStringLiteral("Diagramm.bmp")});
     }
 
     void keepsTheAccessRightsOfAFileAsATruncatingWriteWould()
@@ -168,8 +170,8 @@ private slots:
         // A replaced file keeps its own.
         const QString earlier = dir.filePath(QStringLiteral("alt.bmp"));
         QVERIFY(writeAll(earlier, "x"));
-        const QFile::Permissions own = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser
-                                       | QFile::ReadGroup;
+        const QFile::Permissions own = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser |
+                                       QFile::WriteUser | QFile::ReadGroup;
         QVERIFY(QFile::setPermissions(earlier, own));
         saveBmpFile(earlier, pixels.rows());
         QCOMPARE(QFile::permissions(earlier), own);
@@ -190,8 +192,9 @@ private slots:
         const QString path = dir.filePath(name);
 
         const Pixels pixels(3, 2);
-        QCOMPARE(failureOf(path, pixels.rows()), QStringLiteral("Unable to create file \"%1\"").arg(path));
-        QCOMPARE(entriesOf(dir.path()), QStringList{QStringLiteral("Ordner.bmp")});
+        QCOMPARE(failureOf(path, pixels.rows()),
+                 QStringLiteral("Unable to create file \"%1\"").arg(path));
+        QCOMPARE(entriesOf(dir.path()), QStringList {QStringLiteral("Ordner.bmp")});
     }
 
     void fullDiskReportsAStreamWriteErrorAndKeepsTheEarlierFile()
@@ -207,7 +210,7 @@ private slots:
         qInfo("disk made full by: %s", qPrintable(outcome.how));
         QCOMPARE(outcome.message, QStringLiteral("Stream write error"));
         QVERIFY(outcome.earlierIntact);
-        QCOMPARE(outcome.entries, QStringList{QStringLiteral("Bild.bmp")});
+        QCOMPARE(outcome.entries, QStringList {QStringLiteral("Bild.bmp")});
     }
 };
 

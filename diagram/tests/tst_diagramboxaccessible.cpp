@@ -1,7 +1,7 @@
 // The paint box as a screen reader reads it: a chart named after the diagram it shows, whose
 // description follows the drawing.
-#include "DiagramBox.h"
-#include "FactorTable.h"
+#include "diagram/gui/DiagramBox.h"
+#include "table/core/FactorTable.h"
 
 #include <QAccessible>
 #include <QTest>
@@ -40,16 +40,19 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&box));
         QCOMPARE(iface->text(QAccessible::Name), QStringLiteral("Diagramm: pro (2)"));
         QCOMPARE(iface->text(QAccessible::Description),
-                 QStringLiteral("Zeile 1: Zeit, pro, Wirkungsgrad 3. Zeile 2: Kosten, contra, Wirkungsgrad 1. "
-                                "Zeile 3: Umzug, contra, Wirkungsgrad 1. Zeile 4: Ruhe, pro, Wirkungsgrad 1. "
-                                "Summe pro: 4, Summe contra: 2. Bilanz: pro (2)."));
+                 QStringLiteral(
+                     "Zeile 1: Zeit, pro, Wirkungsgrad 3. Zeile 2: Kosten, contra, Wirkungsgrad 1. "
+                     "Zeile 3: Umzug, contra, Wirkungsgrad 1. Zeile 4: Ruhe, pro, Wirkungsgrad 1. "
+                     "Summe pro: 4, Summe contra: 2. Bilanz: pro (2)."));
 
         // The words follow the table: a conversion failure carries the message the paint shows.
         table.setCell(DescriptionColumn, 2, "Miete");
-        QVERIFY(iface->text(QAccessible::Description).contains(QStringLiteral("Zeile 2: Miete, contra")));
+        QVERIFY(iface->text(QAccessible::Description)
+                    .contains(QStringLiteral("Zeile 2: Miete, contra")));
         table.setCell(StrengthColumn, 1, "drei");
         box.repaint();
-        QCOMPARE(iface->text(QAccessible::Name), QStringLiteral("Diagramm: Fehler im Wirkungsgrad, ausgeglichen"));
+        QCOMPARE(iface->text(QAccessible::Name),
+                 QStringLiteral("Diagramm: Fehler im Wirkungsgrad, ausgeglichen"));
         QVERIFY(iface->text(QAccessible::Description).contains(conversionFailureMessage()));
         QTest::qWait(20); // the queued messages go out (nobody listens)
     }

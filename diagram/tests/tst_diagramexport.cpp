@@ -1,7 +1,7 @@
 #include "BmpReader.h"
-#include "DiagramBox.h"
-#include "DiagramExport.h"
-#include "FactorTable.h"
+#include "diagram/gui/DiagramBox.h"
+#include "diagram/gui/DiagramExport.h"
+#include "table/core/FactorTable.h"
 
 #include <QBuffer>
 #include <QClipboard>
@@ -13,7 +13,6 @@
 #include <memory>
 
 using namespace zw;
-
 
 namespace {
 
@@ -42,13 +41,13 @@ private slots:
         QTest::addColumn<int>("format");
         QTest::addColumn<QRect>("rect");
         const int rgb32 = QImage::Format_RGB32;
-        QTest::newRow("a part inside") << true << rgb32 << QRect{2, 3, 10, 5};
-        QTest::newRow("the whole image") << true << rgb32 << QRect{0, 0, 40, 30};
-        QTest::newRow("past the right and bottom edges") << true << rgb32 << QRect{30, 20, 20, 20};
-        QTest::newRow("shown in premultiplied ARGB") << true << int(QImage::Format_ARGB32_Premultiplied)
-                                                     << QRect{5, 5, 20, 20};
-        QTest::newRow("nothing painted yet") << false << rgb32 << QRect{0, 0, 12, 7};
-        QTest::newRow("no height") << true << rgb32 << QRect{0, 0, 40, 0};
+        QTest::newRow("a part inside") << true << rgb32 << QRect {2, 3, 10, 5};
+        QTest::newRow("the whole image") << true << rgb32 << QRect {0, 0, 40, 30};
+        QTest::newRow("past the right and bottom edges") << true << rgb32 << QRect {30, 20, 20, 20};
+        QTest::newRow("shown in premultiplied ARGB")
+            << true << int(QImage::Format_ARGB32_Premultiplied) << QRect {5, 5, 20, 20};
+        QTest::newRow("nothing painted yet") << false << rgb32 << QRect {0, 0, 12, 7};
+        QTest::newRow("no height") << true << rgb32 << QRect {0, 0, 40, 0};
     }
     void captureIsTheShownPixelsCutToTheRectangle()
     {
@@ -87,7 +86,7 @@ private slots:
 
         QCOMPARE(part.pixels, before.copy(3, 4, 30, 20));
         QCOMPARE(whole.pixels, before);
-        QCOMPARE(bmpBytes(part), bmpBytes(ExportBitmap{30, 20, before.copy(3, 4, 30, 20)}));
+        QCOMPARE(bmpBytes(part), bmpBytes(ExportBitmap {30, 20, before.copy(3, 4, 30, 20)}));
     }
 
     void beforeTheFirstPaintTheBoxBackgroundIsExported()
@@ -111,7 +110,8 @@ private slots:
 
     void bmpBytesReadBackAsTheSamePixelsInQtsReader()
     {
-        const ExportBitmap bitmap = captureShownPixels(patternImage(697, 40), Background, {0, 0, 697, 40});
+        const ExportBitmap bitmap =
+            captureShownPixels(patternImage(697, 40), Background, {0, 0, 697, 40});
         const QByteArray bytes = bmpBytes(bitmap);
 
         QBuffer buffer;
@@ -128,8 +128,8 @@ private slots:
     void copyLeavesTheImageAloneOnTheClipboard_data()
     {
         QTest::addColumn<QRect>("rect");
-        QTest::newRow("a band") << QRect{0, 0, 697, 225};
-        QTest::newRow("a box with no height") << QRect{0, 0, 697, 0};
+        QTest::newRow("a band") << QRect {0, 0, 697, 225};
+        QTest::newRow("a box with no height") << QRect {0, 0, 697, 0};
     }
     void copyLeavesTheImageAloneOnTheClipboard()
     {
@@ -144,8 +144,9 @@ private slots:
         QVERIFY(data);
         // The same pixels as BMP and as PNG; a bitmap without pixels only as BMP.
         const bool hasPixels = !rect.isEmpty();
-        const QStringList formats = hasPixels ? QStringList{QStringLiteral("image/bmp"), QStringLiteral("image/png")}
-                                              : QStringList{QStringLiteral("image/bmp")};
+        const QStringList formats =
+            hasPixels ? QStringList {QStringLiteral("image/bmp"), QStringLiteral("image/png")}
+                      : QStringList {QStringLiteral("image/bmp")};
         QCOMPARE(data->formats(), formats);
         QCOMPARE(data->data(QStringLiteral("image/bmp")), bmpBytes(bitmap));
         QVERIFY(!data->hasText());

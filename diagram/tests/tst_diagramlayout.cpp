@@ -1,6 +1,6 @@
-#include "DiagramLayout.h"
-#include "FactorTable.h"
 #include "ListedRows.h"
+#include "diagram/core/DiagramLayout.h"
+#include "table/core/FactorTable.h"
 
 #include <QTest>
 
@@ -17,8 +17,7 @@ class UniformRows : public FactorRows
 public:
     UniformRows(int rowCount, std::string_view direction, std::string_view strength)
         : m_rowCount(rowCount), m_direction(direction), m_strength(strength)
-    {
-    }
+    { }
     int rowCount() const override { return m_rowCount; }
     std::string_view cell(int col, int) const override
     {
@@ -114,67 +113,100 @@ private slots:
         QTest::addColumn<QStringList>("steps");
 
         QTest::newRow("worked example, contra heavier")
-            << 340 << QStringList{"Kosten|pro|3", "Zeit|contra|5"}
-            << Header340 + QStringList{
-                   "box (330,100) (180,118)", "arrow (180,100) (180,117) (160,109)", "text 9 (182,102) Kosten",
-                   "box (350,120) (600,138)", "arrow (599,120) (599,137) (619,129)", "text 9 (352,122) Zeit",
-                   "line (20,145) (660,145)", "line (340,80) (340,165)",
-                   "box (340,150) (360,168)", "arrow (360,150) (360,167) (380,159)",
-                   "text 9 (342,152) contra (2)"};
+            << 340 << QStringList {"Kosten|pro|3", "Zeit|contra|5"}
+            << Header340 + QStringList {"box (330,100) (180,118)",
+                                        "arrow (180,100) (180,117) (160,109)",
+                                        "text 9 (182,102) Kosten",
+                                        "box (350,120) (600,138)",
+                                        "arrow (599,120) (599,137) (619,129)",
+                                        "text 9 (352,122) Zeit",
+                                        "line (20,145) (660,145)",
+                                        "line (340,80) (340,165)",
+                                        "box (340,150) (360,168)",
+                                        "arrow (360,150) (360,167) (380,159)",
+                                        "text 9 (342,152) contra (2)"};
         QTest::newRow("worked example, pro heavier")
-            << 340 << QStringList{"Kosten|pro|5", "Zeit|contra|3"}
-            << Header340 + QStringList{
-                   "box (330,100) (80,118)", "arrow (80,100) (80,117) (60,109)", "text 9 (82,102) Kosten",
-                   "box (350,120) (500,138)", "arrow (499,120) (499,137) (519,129)", "text 9 (352,122) Zeit",
-                   "line (20,145) (660,145)", "line (340,80) (340,165)",
-                   "box (340,150) (320,168)", "arrow (320,150) (320,167) (300,159)",
-                   "text 9 (322,152) pro (2)"};
+            << 340 << QStringList {"Kosten|pro|5", "Zeit|contra|3"}
+            << Header340 + QStringList {"box (330,100) (80,118)",
+                                        "arrow (80,100) (80,117) (60,109)",
+                                        "text 9 (82,102) Kosten",
+                                        "box (350,120) (500,138)",
+                                        "arrow (499,120) (499,137) (519,129)",
+                                        "text 9 (352,122) Zeit",
+                                        "line (20,145) (660,145)",
+                                        "line (340,80) (340,165)",
+                                        "box (340,150) (320,168)",
+                                        "arrow (320,150) (320,167) (300,159)",
+                                        "text 9 (322,152) pro (2)"};
         QTest::newRow("centre of a 697 pixel box")
-            << 348 << QStringList{"A|contra|1"}
-            << QStringList{"text 12bu (288,30) Derodazuviduvov", "text 10b (318,60) Pro",
-                           "text 10b (358,60) Contra",
-                           "box (358,100) (408,118)", "arrow (407,100) (407,117) (427,109)", "text 9 (360,102) A",
-                           "line (28,125) (668,125)", "line (348,80) (348,145)",
-                           "box (348,130) (358,148)", "arrow (358,130) (358,147) (378,139)",
-                           "text 9 (350,132) contra (1)"};
+            << 348 << QStringList {"A|contra|1"}
+            << QStringList {"text 12bu (288,30) Derodazuviduvov",
+                            "text 10b (318,60) Pro",
+                            "text 10b (358,60) Contra",
+                            "box (358,100) (408,118)",
+                            "arrow (407,100) (407,117) (427,109)",
+                            "text 9 (360,102) A",
+                            "line (28,125) (668,125)",
+                            "line (348,80) (348,145)",
+                            "box (348,130) (358,148)",
+                            "arrow (358,130) (358,147) (378,139)",
+                            "text 9 (350,132) contra (1)"};
         QTest::newRow("clamped strengths, strength-6 tips, direction texts")
-            << 340 << QStringList{"links|PRO|0", "rechts|pro |$A", "weit|true|7"}
-            << Header340 + QStringList{
-                   "box (330,100) (280,118)", "arrow (280,100) (280,117) (260,109)", "text 9 (282,102) links",
-                   "box (350,120) (650,138)", "arrow (649,120) (649,137) (669,129)", "text 9 (352,122) rechts",
-                   "box (330,140) (30,158)", "arrow (30,140) (30,157) (10,149)", "text 9 (32,142) weit",
-                   "line (20,165) (660,165)", "line (340,80) (340,185)",
-                   "box (340,170) (330,188)", "arrow (330,170) (330,187) (310,179)",
-                   "text 9 (332,172) pro (1)"};
+            << 340 << QStringList {"links|PRO|0", "rechts|pro |$A", "weit|true|7"}
+            << Header340 + QStringList {"box (330,100) (280,118)",
+                                        "arrow (280,100) (280,117) (260,109)",
+                                        "text 9 (282,102) links",
+                                        "box (350,120) (650,138)",
+                                        "arrow (649,120) (649,137) (669,129)",
+                                        "text 9 (352,122) rechts",
+                                        "box (330,140) (30,158)",
+                                        "arrow (30,140) (30,157) (10,149)",
+                                        "text 9 (32,142) weit",
+                                        "line (20,165) (660,165)",
+                                        "line (340,80) (340,185)",
+                                        "box (340,170) (330,188)",
+                                        "arrow (330,170) (330,187) (310,179)",
+                                        "text 9 (332,172) pro (1)"};
 
-        QTest::newRow("one blank strength draws nothing") << 340 << QStringList{"A|pro|3", "B|contra|  \t"}
-                                                          << QStringList{};
-        QTest::newRow("blank before a complete row draws nothing") << 340 << QStringList{"A|pro|", "B|contra|2"}
-                                                                   << QStringList{};
-        QTest::newRow("start-up table draws nothing") << 340 << QStringList{"||", "||", "||", "||"}
-                                                      << QStringList{};
+        QTest::newRow("one blank strength draws nothing")
+            << 340 << QStringList {"A|pro|3", "B|contra|  \t"} << QStringList {};
+        QTest::newRow("blank before a complete row draws nothing")
+            << 340 << QStringList {"A|pro|", "B|contra|2"} << QStringList {};
+        QTest::newRow("start-up table draws nothing")
+            << 340 << QStringList {"||", "||", "||", "||"} << QStringList {};
         QTest::newRow("no factor rows")
-            << 340 << QStringList{}
-            << Header340 + QStringList{"line (20,105) (660,105)", "line (340,80) (340,125)", "zero balance"};
+            << 340 << QStringList {}
+            << Header340 + QStringList {"line (20,105) (660,105)", "line (340,80) (340,125)",
+                                        "zero balance"};
         QTest::newRow("conversion failure in row 3 of 4")
-            << 340 << QStringList{"A|pro|2", "B|contra|3", "C|pro|abc", "D|contra|6"}
-            << Header340 + QStringList{
-                   "box (330,100) (230,118)", "arrow (230,100) (230,117) (210,109)", "text 9 (232,102) A",
-                   "box (350,120) (500,138)", "arrow (499,120) (499,137) (519,129)", "text 9 (352,122) B",
-                   "conversion failure",
-                   "line (20,185) (660,185)", "line (340,80) (340,205)",
-                   "box (340,190) (350,208)", "arrow (350,190) (350,207) (370,199)",
-                   "text 9 (342,192) contra (1)"};
+            << 340 << QStringList {"A|pro|2", "B|contra|3", "C|pro|abc", "D|contra|6"}
+            << Header340 + QStringList {"box (330,100) (230,118)",
+                                        "arrow (230,100) (230,117) (210,109)",
+                                        "text 9 (232,102) A",
+                                        "box (350,120) (500,138)",
+                                        "arrow (499,120) (499,137) (519,129)",
+                                        "text 9 (352,122) B",
+                                        "conversion failure",
+                                        "line (20,185) (660,185)",
+                                        "line (340,80) (340,205)",
+                                        "box (340,190) (350,208)",
+                                        "arrow (350,190) (350,207) (370,199)",
+                                        "text 9 (342,192) contra (1)"};
         QTest::newRow("conversion failure in row 1 gives both failures")
-            << 340 << QStringList{"A|pro|4 ", "B|contra|3", "C|pro|2", "D|pro|1"}
-            << Header340 + QStringList{"conversion failure", "line (20,185) (660,185)",
-                                       "line (340,80) (340,205)", "zero balance"};
+            << 340 << QStringList {"A|pro|4 ", "B|contra|3", "C|pro|2", "D|pro|1"}
+            << Header340 + QStringList {"conversion failure", "line (20,185) (660,185)",
+                                        "line (340,80) (340,205)", "zero balance"};
         QTest::newRow("equal sums")
-            << 340 << QStringList{"A|pro|3", "B|contra|3"}
-            << Header340 + QStringList{
-                   "box (330,100) (180,118)", "arrow (180,100) (180,117) (160,109)", "text 9 (182,102) A",
-                   "box (350,120) (500,138)", "arrow (499,120) (499,137) (519,129)", "text 9 (352,122) B",
-                   "line (20,145) (660,145)", "line (340,80) (340,165)", "zero balance"};
+            << 340 << QStringList {"A|pro|3", "B|contra|3"}
+            << Header340 + QStringList {"box (330,100) (180,118)",
+                                        "arrow (180,100) (180,117) (160,109)",
+                                        "text 9 (182,102) A",
+                                        "box (350,120) (500,138)",
+                                        "arrow (499,120) (499,137) (519,129)",
+                                        "text 9 (352,122) B",
+                                        "line (20,145) (660,145)",
+                                        "line (340,80) (340,165)",
+                                        "zero balance"};
     }
     void shouldLayOutTheDiagram()
     {
@@ -183,7 +215,7 @@ private slots:
         QFETCH(QStringList, steps);
         const ListedRows table(rows);
         DiagramLayout layout;
-        layout.build(table, DiagramPlacement{centre, 80});
+        layout.build(table, DiagramPlacement {centre, 80});
         QCOMPARE(describe(layout), steps);
     }
 
@@ -198,10 +230,10 @@ private slots:
                 table.setCellText(c + 1, r + 1, cells[c]);
         }
         DiagramLayout fromTable;
-        fromTable.build(table, DiagramPlacement{});
+        fromTable.build(table, DiagramPlacement {});
         const ListedRows listed(rows);
         DiagramLayout fromRows;
-        fromRows.build(listed, DiagramPlacement{});
+        fromRows.build(listed, DiagramPlacement {});
         QVERIFY(!fromTable.steps().empty());
         QCOMPARE(describe(fromTable), describe(fromRows));
     }
@@ -211,7 +243,8 @@ private slots:
         // 99,999 factor rows: odd rows pro 3, even rows contra 4.
         QStringList rows;
         for (int i = 1; i < 100000; ++i)
-            rows << (i % 2 ? QStringLiteral("P%1|pro|3").arg(i) : QStringLiteral("C%1|contra|4").arg(i));
+            rows << (i % 2 ? QStringLiteral("P%1|pro|3").arg(i)
+                           : QStringLiteral("C%1|contra|4").arg(i));
         const ListedRows table(rows);
         const TableScan scan = scanRows(table);
         QCOMPARE(scan.rowCount, 100000);
@@ -226,7 +259,7 @@ private slots:
         band.textHeight = 14;
         const CountingRows counted(table);
         DiagramLayout layout;
-        layout.build(counted, scan, DiagramPlacement{}, band);
+        layout.build(counted, scan, DiagramPlacement {}, band);
         QVERIFY2(counted.reads < 100, qPrintable(QString::number(counted.reads)));
         // Rows 1 to 17 start above row 430; row 18 starts at 440.
         const QStringList texts = describeKind(layout, DrawStep::Kind::Text);
@@ -235,12 +268,12 @@ private slots:
         QCOMPARE(texts[19], QString("text 9 (182,422) P17"));
         QCOMPARE(texts.last(), QString("text 9 (342,2000092) contra (49996)"));
         QCOMPARE(describeKind(layout, DrawStep::Kind::Line),
-                 (QStringList{"line (20,2000085) (660,2000085)", "line (340,80) (340,2000105)"}));
+                 (QStringList {"line (20,2000085) (660,2000085)", "line (340,80) (340,2000105)"}));
 
         // A band further down: a row counts from its bar's top to the bottom of its text.
         band.top = 300;
         band.textHeight = 30; // reaches 32 rows below the bar's top
-        layout.build(table, scan, DiagramPlacement{}, band);
+        layout.build(table, scan, DiagramPlacement {}, band);
         const QStringList lower = describeKind(layout, DrawStep::Kind::Text);
         QCOMPARE(lower.size(), 3 + 8 + 1);
         QCOMPARE(lower[3], QString("text 9 (352,282) C10"));
@@ -252,7 +285,7 @@ private slots:
         QCOMPARE(failed.failedRow, 99998);
         QCOMPARE(failed.pro, 3 * 49999);
         QCOMPARE(failed.contra, 4 * 49998);
-        layout.build(withFailure, failed, DiagramPlacement{}, band);
+        layout.build(withFailure, failed, DiagramPlacement {}, band);
         const QStringList steps = describe(layout);
         QCOMPARE(steps.indexOf("conversion failure"), 3 + 3 * 8);
         QCOMPARE(steps.last(), QString("text 9 (342,2000092) contra (49995)"));
@@ -261,7 +294,7 @@ private slots:
         rows[99998] = QStringLiteral("P99999|pro| ");
         const ListedRows withBlank(rows);
         QVERIFY(scanRows(withBlank).blank);
-        layout.build(withBlank, DiagramPlacement{}, band);
+        layout.build(withBlank, DiagramPlacement {}, band);
         QVERIFY(layout.steps().empty());
     }
 
@@ -273,7 +306,7 @@ private slots:
         band.top = 0;
         band.bottom = 430;
         DiagramLayout layout;
-        layout.build(rows, DiagramPlacement{}, band);
+        layout.build(rows, DiagramPlacement {}, band);
         QCOMPARE(scanRows(rows).contra, 240000000);
         const DrawStep &label = layout.steps().back();
         QCOMPARE(QString::fromUtf8(label.text.data(), qsizetype(label.text.size())),

@@ -1,6 +1,6 @@
-#include "DiagramLayout.h"
-#include "DiagramPainter.h"
 #include "ListedRows.h"
+#include "diagram/core/DiagramLayout.h"
+#include "diagram/gui/DiagramPainter.h"
 
 #include <QApplication>
 #include <QImage>
@@ -40,7 +40,7 @@ QImage diagram(const QStringList &rows, QColor textColour = Qt::black)
 {
     const ListedRows table(rows);
     DiagramLayout layout;
-    layout.build(table, DiagramPlacement{});
+    layout.build(table, DiagramPlacement {});
     QImage image = canvas();
     paint(image, layout.steps(), textColour);
     return image;
@@ -119,56 +119,101 @@ private slots:
         // Points common to both balance directions: the two factor rows, axis and centre line.
         const QList<QPoint> rowPoints = {
             // row 1 box, columns 180..329, rows 100..117: its ring and what lies around it
-            {329, 100}, {329, 117}, {250, 100}, {250, 117}, {329, 110}, {250, 99}, {250, 118},
-            {330, 110}, {300, 110}, {250, 110},
+            {329, 100},
+            {329, 117},
+            {250, 100},
+            {250, 117},
+            {329, 110},
+            {250, 99},
+            {250, 118},
+            {330, 110},
+            {300, 110},
+            {250, 110},
             // row 1 arrow head (180,100) (180,117) (160,109)
-            {180, 100}, {180, 117}, {160, 109}, {159, 109}, {170, 109}, {180, 99}, {180, 118},
+            {180, 100},
+            {180, 117},
+            {160, 109},
+            {159, 109},
+            {170, 109},
+            {180, 99},
+            {180, 118},
             // row 1 text cell at (182,102)
             {182, 102},
             // row 2 box, columns 350..599, rows 120..137, and arrow (599,120) (599,137) (619,129)
-            {350, 120}, {350, 137}, {349, 128}, {599, 120}, {599, 137}, {610, 129}, {619, 129},
-            {620, 129}, {500, 128},
+            {350, 120},
+            {350, 137},
+            {349, 128},
+            {599, 120},
+            {599, 137},
+            {610, 129},
+            {619, 129},
+            {620, 129},
+            {500, 128},
             // axis: row 145, columns 20..659
-            {20, 145}, {659, 145}, {19, 145}, {660, 145}, {20, 144}, {20, 146},
+            {20, 145},
+            {659, 145},
+            {19, 145},
+            {660, 145},
+            {20, 144},
+            {20, 146},
             // centre line: column 340 from row 80
-            {340, 80}, {340, 79}, {340, 130}, {339, 130}, {341, 130}};
+            {340, 80},
+            {340, 79},
+            {340, 130},
+            {339, 130},
+            {341, 130}};
         const QStringList rowColours = {
-            "#000000", "#000000", "#000000", "#000000", "#000000", "#123456", "#123456",
-            "#123456", "#123456", "#123456",
-            "#000000", "#000000", "#000000", "#123456", "#ffffff", "#123456", "#123456",
-            "#ffffff",
-            "#000000", "#000000", "#123456", "#000000", "#000000", "#ffffff", "#000000",
-            "#123456", "#123456",
-            "#000000", "#000000", "#123456", "#123456", "#123456", "#123456",
-            "#000000", "#123456", "#000000", "#123456", "#123456"};
+            "#000000", "#000000", "#000000", "#000000", "#000000", "#123456", "#123456", "#123456",
+            "#123456", "#123456", "#000000", "#000000", "#000000", "#123456", "#ffffff", "#123456",
+            "#123456", "#ffffff", "#000000", "#000000", "#123456", "#000000", "#000000", "#ffffff",
+            "#000000", "#123456", "#123456", "#000000", "#000000", "#123456", "#123456", "#123456",
+            "#123456", "#000000", "#123456", "#000000", "#123456", "#123456"};
 
         QTest::newRow("contra heavier")
-            << QStringList{"A|pro|3", "B|contra|5"}
-            << rowPoints + QList<QPoint>{
-                   // balance box columns 340..359, rows 150..167; arrow (360,150) (360,167) (380,159),
-                   // its tip under the label, which is drawn later
-                   {359, 150}, {359, 167}, {350, 150}, {350, 167}, {350, 168}, {350, 151}, {360, 150},
-                   {360, 167}, {361, 150}, {361, 167}, {362, 150}, {339, 160},
-                   // label cell at (342,152)
-                   {342, 152}}
-            << rowColours + QStringList{
-                   "#000000", "#000000", "#000000", "#000000", "#123456", "#123456", "#000000",
-                   "#000000", "#000000", "#000000", "#123456", "#123456",
-                   "#ffffff"}
-            << QList<QRect>{{160, 100, 21, 18}, {599, 120, 21, 18}};
+            << QStringList {"A|pro|3", "B|contra|5"}
+            << rowPoints +
+                   QList<QPoint> {
+                       // balance box columns 340..359, rows 150..167; arrow (360,150) (360,167) (380,159),
+                       // its tip under the label, which is drawn later
+                       {359, 150},
+                       {359, 167},
+                       {350, 150},
+                       {350, 167},
+                       {350, 168},
+                       {350, 151},
+                       {360, 150},
+                       {360, 167},
+                       {361, 150},
+                       {361, 167},
+                       {362, 150},
+                       {339, 160},
+                       // label cell at (342,152)
+                       {342, 152}}
+            << rowColours + QStringList {"#000000", "#000000", "#000000", "#000000", "#123456",
+                                         "#123456", "#000000", "#000000", "#000000", "#000000",
+                                         "#123456", "#123456", "#ffffff"}
+            << QList<QRect> {{160, 100, 21, 18}, {599, 120, 21, 18}};
         QTest::newRow("pro heavier")
-            << QStringList{"A|pro|3", "B|contra|1"}
-            << rowPoints.mid(0, 18) + QList<QPoint>{
-                   // balance d = -2: box columns 320..339, arrow (320,150) (320,167) (300,159)
-                   {320, 150}, {320, 167}, {339, 150}, {339, 167}, {330, 151}, {300, 159}, {299, 159},
-                   {310, 159}, {341, 151},
-                   // the label's cell, drawn last, covers the centre line's lower end
-                   {322, 152}, {340, 152}}
-            << rowColours.mid(0, 18) + QStringList{
-                   "#000000", "#000000", "#000000", "#000000", "#123456", "#000000", "#123456",
-                   "#ffffff", "#123456",
-                   "#ffffff", "#ffffff"}
-            << QList<QRect>{{160, 100, 21, 18}, {399, 120, 21, 18}, {300, 150, 21, 18}};
+            << QStringList {"A|pro|3", "B|contra|1"}
+            << rowPoints.mid(0, 18) +
+                   QList<QPoint> {
+                       // balance d = -2: box columns 320..339, arrow (320,150) (320,167) (300,159)
+                       {320, 150},
+                       {320, 167},
+                       {339, 150},
+                       {339, 167},
+                       {330, 151},
+                       {300, 159},
+                       {299, 159},
+                       {310, 159},
+                       {341, 151},
+                       // the label's cell, drawn last, covers the centre line's lower end
+                       {322, 152},
+                       {340, 152}}
+            << rowColours.mid(0, 18) + QStringList {"#000000", "#000000", "#000000", "#000000",
+                                                    "#123456", "#000000", "#123456", "#ffffff",
+                                                    "#123456", "#ffffff", "#ffffff"}
+            << QList<QRect> {{160, 100, 21, 18}, {399, 120, 21, 18}, {300, 150, 21, 18}};
     }
     void shouldDrawTheWorkedExamplePixelForPixel()
     {
@@ -182,7 +227,9 @@ private slots:
             const QPoint p = points[i];
             if (colourName(image.pixel(p)) != colours[i])
                 QFAIL(qPrintable(QStringLiteral("pixel (%1,%2) is %3, expected %4")
-                                     .arg(p.x()).arg(p.y()).arg(colourName(image.pixel(p)), colours[i])));
+                                     .arg(p.x())
+                                     .arg(p.y())
+                                     .arg(colourName(image.pixel(p)), colours[i])));
         }
         // Arrow heads have no holes: background never lies between two of their edge pixels.
         for (const QRect &arrow : arrows)
@@ -193,7 +240,7 @@ private slots:
     {
         // Equal sums: no balance box, so the centre line's end shows too.
         const QImage image = diagram({"A|pro|6", "B|contra|6"});
-        QCOMPARE(colourName(image.pixel(10, 109)), QString("#000000"));  // M - 330
+        QCOMPARE(colourName(image.pixel(10, 109)), QString("#000000")); // M - 330
         QCOMPARE(colourName(image.pixel(9, 109)), QString("#123456"));
         QCOMPARE(colourName(image.pixel(669, 129)), QString("#000000")); // M + 329
         QCOMPARE(colourName(image.pixel(670, 129)), QString("#123456"));
@@ -222,7 +269,8 @@ private slots:
         QTest::newRow("two by two") << QPoint(1, 1) << QPoint(3, 3) << "(1,1) (2,1) (1,2) (2,2)";
         QTest::newRow("no width") << QPoint(2, 1) << QPoint(2, 4) << "";
         QTest::newRow("no height") << QPoint(1, 2) << QPoint(4, 2) << "";
-        QTest::newRow("clipped at the edges") << QPoint(-3, -3) << QPoint(3, 3) << "(2,0) (2,1) (0,2) (1,2) (2,2)";
+        QTest::newRow("clipped at the edges")
+            << QPoint(-3, -3) << QPoint(3, 3) << "(2,0) (2,1) (0,2) (1,2) (2,2)";
     }
     void shouldDrawOutlinesAsTheRingOfTheCoveredArea()
     {
@@ -246,9 +294,11 @@ private slots:
         QTest::newRow("one pixel long") << QPoint(2, 2) << QPoint(3, 2) << "(2,2)";
         QTest::newRow("no length") << QPoint(2, 2) << QPoint(2, 2) << "";
         QTest::newRow("shallow slope") << QPoint(0, 0) << QPoint(4, 2) << "(0,0) (1,1) (2,1) (3,2)";
-        QTest::newRow("shallow slope reversed") << QPoint(4, 2) << QPoint(0, 0) << "(1,1) (2,1) (3,2) (4,2)";
+        QTest::newRow("shallow slope reversed")
+            << QPoint(4, 2) << QPoint(0, 0) << "(1,1) (2,1) (3,2) (4,2)";
         QTest::newRow("steep slope") << QPoint(0, 0) << QPoint(2, 4) << "(0,0) (1,1) (1,2) (2,3)";
-        QTest::newRow("from outside the image") << QPoint(-100, 1) << QPoint(3, 1) << "(0,1) (1,1) (2,1)";
+        QTest::newRow("from outside the image")
+            << QPoint(-100, 1) << QPoint(3, 1) << "(0,1) (1,1) (2,1)";
     }
     void shouldDrawLinesWithoutTheirEndPixel()
     {
@@ -305,7 +355,7 @@ private slots:
         QFETCH(int, points);
         QFETCH(int, pixels);
         const DiagramPainter painter(QApplication::font(), dpi, Qt::black);
-        const QFont font = painter.font(TextStyle{points, false, false});
+        const QFont font = painter.font(TextStyle {points, false, false});
         QCOMPARE(font.pixelSize(), pixels);
         QCOMPARE(font.family(), QApplication::font().family());
         QVERIFY(font.styleStrategy() & QFont::NoAntialias);
@@ -325,7 +375,7 @@ private slots:
         QFETCH(int, points);
         QFETCH(bool, bold);
         QFETCH(bool, underline);
-        const TextStyle style{points, bold, underline};
+        const TextStyle style {points, bold, underline};
         const DiagramPainter diagramPainter = painterFor(Qt::red);
         const QFontMetrics metrics(diagramPainter.font(style));
         const QRect cell(10, 10, metrics.horizontalAdvance("HIH"), metrics.height());
@@ -342,11 +392,13 @@ private slots:
                 const QRgb pixel = image.pixel(x, y);
                 if (!cell.contains(x, y)) {
                     if (pixel != Background)
-                        QFAIL(qPrintable(QStringLiteral("(%1,%2) outside the cell was drawn").arg(x).arg(y)));
+                        QFAIL(qPrintable(
+                            QStringLiteral("(%1,%2) outside the cell was drawn").arg(x).arg(y)));
                 } else if (pixel == Red) {
                     ++glyphPixels;
                 } else if (pixel != White) {
-                    QFAIL(qPrintable(QStringLiteral("(%1,%2) is %3").arg(x).arg(y).arg(colourName(pixel))));
+                    QFAIL(qPrintable(
+                        QStringLiteral("(%1,%2) is %3").arg(x).arg(y).arg(colourName(pixel))));
                 }
             }
         }
@@ -362,7 +414,7 @@ private slots:
     void shouldDrawNothingForAnEmptyText()
     {
         QImage image = canvas(40, 40);
-        paint(image, {textStep({5, 5}, "", TextStyle{})});
+        paint(image, {textStep({5, 5}, "", TextStyle {})});
         QCOMPARE(image, canvas(40, 40));
     }
 
@@ -378,22 +430,29 @@ private slots:
                     ++recoloured;
                     QCOMPARE(black.pixel(x, y), Black);
                 } else if (red.pixel(x, y) != black.pixel(x, y)) {
-                    QFAIL(qPrintable(QStringLiteral("(%1,%2) changed to %3").arg(x).arg(y).arg(colourName(red.pixel(x, y)))));
+                    QFAIL(qPrintable(QStringLiteral("(%1,%2) changed to %3")
+                                         .arg(x)
+                                         .arg(y)
+                                         .arg(colourName(red.pixel(x, y)))));
                 }
             }
         }
         QVERIFY(recoloured > 100);
         // Lines and outlines stay black: axis, centre line, a box and an arrow head.
-        for (const QPoint p : {QPoint(20, 145), QPoint(340, 90), QPoint(250, 100), QPoint(160, 109)})
+        for (const QPoint p :
+             {QPoint(20, 145), QPoint(340, 90), QPoint(250, 100), QPoint(160, 109)})
             QCOMPARE(red.pixel(p), Black);
         // Title, headings, descriptions and label all turned red.
-        for (const QRect area : {QRect(280, 30, 150, 19), QRect(310, 60, 28, 15), QRect(350, 60, 50, 15),
-                                 QRect(182, 102, 40, 14), QRect(352, 122, 30, 14), QRect(342, 152, 60, 14)}) {
+        for (const QRect area :
+             {QRect(280, 30, 150, 19), QRect(310, 60, 28, 15), QRect(350, 60, 50, 15),
+              QRect(182, 102, 40, 14), QRect(352, 122, 30, 14), QRect(342, 152, 60, 14)}) {
             bool hasRed = false;
             for (int y = area.top(); y <= area.bottom() && !hasRed; ++y)
                 for (int x = area.left(); x <= area.right() && !hasRed; ++x)
                     hasRed = red.pixel(x, y) == Red;
-            QVERIFY2(hasRed, qPrintable(QStringLiteral("no red text at (%1,%2)").arg(area.x()).arg(area.y())));
+            QVERIFY2(
+                hasRed,
+                qPrintable(QStringLiteral("no red text at (%1,%2)").arg(area.x()).arg(area.y())));
         }
     }
 
@@ -428,9 +487,10 @@ private slots:
     // resolution: no mere enlargement of the drawing at ratio 1.
     void shouldDrawAtTheDeviceResolutionOnAFinerImage()
     {
-        const ListedRows table({"Kosten|contra|4", "Schnellere Abläufe|pro|5", "Schulung|Pro|1", "Umzug|contra|4"});
+        const ListedRows table(
+            {"Kosten|contra|4", "Schnellere Abläufe|pro|5", "Schulung|Pro|1", "Umzug|contra|4"});
         DiagramLayout layout;
-        layout.build(table, DiagramPlacement{});
+        layout.build(table, DiagramPlacement {});
         const auto drawn = [&](qreal ratio, bool withTexts) {
             std::vector<DrawStep> steps;
             for (const DrawStep &s : layout.steps())
@@ -451,7 +511,8 @@ private slots:
             for (int y = 0; y + 1 < image.height(); y += 2)
                 for (int x = 0; x + 1 < image.width(); x += 2) {
                     const QRgb p = image.pixel(x, y);
-                    blocks += image.pixel(x + 1, y) != p || image.pixel(x, y + 1) != p || image.pixel(x + 1, y + 1) != p;
+                    blocks += image.pixel(x + 1, y) != p || image.pixel(x, y + 1) != p ||
+                              image.pixel(x + 1, y + 1) != p;
                 }
             return blocks;
         };
@@ -473,7 +534,7 @@ private slots:
         paint(image, {step(DrawStep::Kind::BoxOutline, {-far, -far}, {far, far}),
                       step(DrawStep::Kind::Line, {5, -far}, {5, far}),
                       step(DrawStep::Kind::ArrowHead, {far, 0}, {far, 17}, {far - 20, 9}),
-                      textStep({-far, 2}, "pro (123456789)", TextStyle{})});
+                      textStep({-far, 2}, "pro (123456789)", TextStyle {})});
         QCOMPARE(blackPixels(image), QString("(5,0) (5,1) (5,2) (5,3) (5,4) (5,5) (5,6) (5,7)"));
     }
 };

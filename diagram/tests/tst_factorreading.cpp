@@ -1,4 +1,4 @@
-#include "FactorReading.h"
+#include "diagram/core/FactorReading.h"
 
 #include <QTest>
 
@@ -107,7 +107,8 @@ private slots:
         QTest::newRow("prefix only") << QByteArray("pr") << false;
         QTest::newRow("longer") << QByteArray("prot") << false;
         QTest::newRow("embedded NUL") << QByteArray("pro\x00", 4) << false;
-        QTest::newRow("fullwidth letters") << QByteArray("\xef\xbd\x90\xef\xbd\x92\xef\xbd\x8f") << false;
+        QTest::newRow("fullwidth letters")
+            << QByteArray("\xef\xbd\x90\xef\xbd\x92\xef\xbd\x8f") << false;
     }
     void shouldReadDirections()
     {

@@ -1,9 +1,9 @@
-#include "AnalysisFileReader.h"
+#include "table/core/AnalysisFileReader.h"
 
-#include "FactorTable.h"
-#include "Failure.h"
-#include "MessageText.h"
-#include "Utf8.h"
+#include "common/Failure.h"
+#include "common/MessageText.h"
+#include "common/Utf8.h"
+#include "table/core/FactorTable.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -40,7 +40,9 @@ bool isXmlSpace(char c)
 bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b)
 {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+               const auto lower = [](char c) {
+                   return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+               };
                return lower(x) == lower(y);
            });
 }
@@ -81,16 +83,19 @@ private:
 FileHandle openForReading(const QByteArray &path, int &error)
 {
     const QList<QByteArray> parts = path.split('/');
-    FileHandle folder(path.startsWith('/') ? ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC) : AT_FDCWD);
+    FileHandle folder(path.startsWith('/') ? ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC)
+                                           : AT_FDCWD);
     for (qsizetype i = 0; i + 1 < parts.size() && folder.fd() != -1; ++i)
         if (!parts[i].isEmpty())
-            folder = FileHandle(::openat(folder.fd(), parts[i].constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+            folder = FileHandle(
+                ::openat(folder.fd(), parts[i].constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (folder.fd() == -1) {
         error = errno;
         return FileHandle();
     }
     const QByteArray name = parts.last().isEmpty() ? QByteArrayLiteral(".") : parts.last();
-    FileHandle file(::openat(folder.fd(), name.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    FileHandle file(
+        ::openat(folder.fd(), name.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     error = errno;
     return file;
 }
@@ -134,7 +139,7 @@ std::optional<DeclaredEncoding> declaredEncoding(std::string_view text)
         if (valueEnd == NoOffset || valueEnd > end)
             return std::nullopt;
         if (name == "encoding")
-            return DeclaredEncoding{text.substr(valueStart, valueEnd - valueStart), valueStart};
+            return DeclaredEncoding {text.substr(valueStart, valueEnd - valueStart), valueStart};
         i = valueEnd + 1;
     }
 }
@@ -142,7 +147,8 @@ std::optional<DeclaredEncoding> declaredEncoding(std::string_view text)
 bool isLatin1Name(std::string_view name)
 {
     static constexpr std::array<std::string_view, 9> Names = {
-        "ISO-8859-1", "ISO_8859-1", "ISO8859-1", "latin1", "l1", "iso-ir-100", "IBM819", "CP819", "csISOLatin1"};
+        "ISO-8859-1", "ISO_8859-1", "ISO8859-1", "latin1",     "l1",
+        "iso-ir-100", "IBM819",     "CP819",     "csISOLatin1"};
     return std::any_of(Names.begin(), Names.end(),
                        [name](std::string_view n) { return equalsIgnoringAsciiCase(n, name); });
 }
@@ -151,8 +157,8 @@ std::string latin1ToUtf8(std::string_view text)
 {
     std::string out;
     out.reserve(text.size() + std::size_t(std::count_if(text.begin(), text.end(), [](char c) {
-                                  return static_cast<unsigned char>(c) >= 0x80;
-                              })));
+                    return static_cast<unsigned char>(c) >= 0x80;
+                })));
     for (const char c : text)
         utf8::append(out, static_cast<unsigned char>(c));
     return out;
@@ -162,8 +168,8 @@ std::string latin1ToUtf8(std::string_view text)
 bool isNameByte(char c)
 {
     const auto b = static_cast<unsigned char>(c);
-    return b >= 0x80 || (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') || b == '_'
-           || b == ':' || b == '-' || b == '.';
+    return b >= 0x80 || (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') ||
+           (b >= '0' && b <= '9') || b == '_' || b == ':' || b == '-' || b == '.';
 }
 
 // "file://" and the absolute path, every byte of its UTF-8 form outside the letters,
@@ -175,8 +181,8 @@ std::string fileUrl(const QString &path)
     std::string url = "file://";
     for (const char c : QFileInfo(path).absoluteFilePath().toStdString()) {
         const auto byte = static_cast<unsigned char>(c);
-        if ((byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9')
-            || Kept.find(c) != std::string_view::npos) {
+        if ((byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
+            (byte >= '0' && byte <= '9') || Kept.find(c) != std::string_view::npos) {
             url += c;
         } else {
             url += '%';
@@ -191,7 +197,7 @@ std::string fileUrl(const QString &path)
 
 struct CharacterReference
 {
-    char32_t code; // above 0x10FFFF when the digits run beyond it
+    char32_t code;      // above 0x10FFFF when the digits run beyond it
     std::size_t length; // from '&' to ';'
 };
 
@@ -228,7 +234,7 @@ std::optional<CharacterReference> characterReference(std::string_view text, std:
     }
     if (i == digits || i >= text.size() || text[i] != ';')
         return std::nullopt;
-    return CharacterReference{code, i + 1 - at};
+    return CharacterReference {code, i + 1 - at};
 }
 
 // The text a raw attribute value stands for: the five predefined entities and the
@@ -239,18 +245,20 @@ std::string_view decodedValue(std::string_view raw, std::string &scratch)
     std::size_t amp = raw.find('&');
     if (amp == NoOffset)
         return raw;
-    static constexpr std::array<std::pair<std::string_view, char>, 5> Entities = {{
-        {"&lt;", '<'}, {"&gt;", '>'}, {"&amp;", '&'}, {"&quot;", '"'}, {"&apos;", '\''}}};
+    static constexpr std::array<std::pair<std::string_view, char>, 5> Entities = {
+        {{"&lt;", '<'}, {"&gt;", '>'}, {"&amp;", '&'}, {"&quot;", '"'}, {"&apos;", '\''}}};
     scratch.assign(raw.substr(0, amp));
     while (amp < raw.size()) {
         const std::string_view rest = raw.substr(amp);
-        const auto entity = std::find_if(Entities.begin(), Entities.end(),
-                                         [rest](const auto &e) { return rest.substr(0, e.first.size()) == e.first; });
+        const auto entity = std::find_if(Entities.begin(), Entities.end(), [rest](const auto &e) {
+            return rest.substr(0, e.first.size()) == e.first;
+        });
         std::size_t length = 1;
         if (entity != Entities.end()) {
             scratch += entity->second;
             length = entity->first.size();
-        } else if (const auto reference = characterReference(raw, amp); reference && isCharacterCode(reference->code)) {
+        } else if (const auto reference = characterReference(raw, amp);
+                   reference && isCharacterCode(reference->code)) {
             utf8::append(scratch, reference->code);
             length = reference->length;
         } else {
@@ -318,7 +326,9 @@ bool isName(const char *name, std::string_view expected)
 class AnalysisFileReader
 {
 public:
-    AnalysisFileReader(std::string bytes, const QString &path) : m_bytes(std::move(bytes)), m_path(path) { }
+    AnalysisFileReader(std::string bytes, const QString &path)
+        : m_bytes(std::move(bytes)), m_path(path)
+    { }
 
     // True when cells were laid over the table.
     bool read(FactorTable &table)
@@ -373,9 +383,10 @@ private:
             }
         }
         const std::string_view rest = t.substr(lineStart, offset - lineStart);
-        const auto position = 1 + std::count_if(rest.begin(), rest.end(), [](char c) { return !utf8::isContinuation(c); });
-        throw Failure("In '" + messageExcerpt(fileUrl(m_path)) + "' (line " + std::to_string(line) + " pos "
-                      + std::to_string(position) + "): " + std::string(reason));
+        const auto position = 1 + std::count_if(rest.begin(), rest.end(),
+                                                [](char c) { return !utf8::isContinuation(c); });
+        throw Failure("In '" + messageExcerpt(fileUrl(m_path)) + "' (line " + std::to_string(line) +
+                      " pos " + std::to_string(position) + "): " + std::string(reason));
     }
 
     // Leaves the text as UTF-8 from m_begin on: a byte-order mark skipped, a Latin-1
@@ -448,8 +459,8 @@ private:
         // CR LF, tabs and control characters. Fragment mode keeps text outside the root,
         // so it can be refused. The string's closing 0 ends the text for the parser, which
         // otherwise would overwrite the last byte.
-        constexpr unsigned Options =
-            pugi::parse_minimal | pugi::parse_fragment | pugi::parse_declaration | pugi::parse_cdata;
+        constexpr unsigned Options = pugi::parse_minimal | pugi::parse_fragment |
+                                     pugi::parse_declaration | pugi::parse_cdata;
         const pugi::xml_parse_result result =
             m_document.load_buffer_inplace(base(), text().size() + 1, Options, pugi::encoding_utf8);
         if (result.status == pugi::status_out_of_memory)
@@ -466,7 +477,8 @@ private:
             case pugi::node_declaration:
                 // "<?xml" is allowed only as the document's first characters.
                 if (!first || offsetOf(node.name()) != 2)
-                    failAt(offsetOf(node.name()) - 2, "XML declaration allowed only at the start of the document");
+                    failAt(offsetOf(node.name()) - 2,
+                           "XML declaration allowed only at the start of the document");
                 break;
             case pugi::node_pcdata: {
                 const char *p = node.value();
@@ -475,7 +487,8 @@ private:
                 failAt(offsetOf(p), "Illegal at document level");
             }
             case pugi::node_cdata:
-                failAt(offsetOf(node.value()) - std::strlen("<![CDATA["), "Illegal at document level");
+                failAt(offsetOf(node.value()) - std::strlen("<![CDATA["),
+                       "Illegal at document level");
             case pugi::node_element:
                 if (m_root)
                     failAt(offsetOf(node.name()) - 1, "Only one root element is allowed");
@@ -502,8 +515,9 @@ private:
         // A saved file fills its rows' cells, so the count names about as many rows as it
         // has entries per row; whatever it claims, no more than a row per 64 bytes of text
         // is reserved.
-        m_rows.reserve(std::size_t(std::clamp<long long>(m_cellCount / std::max(columns, 1) + 1, 0,
-                                                         static_cast<long long>(text().size() / 64))));
+        m_rows.reserve(
+            std::size_t(std::clamp<long long>(m_cellCount / std::max(columns, 1) + 1, 0,
+                                              static_cast<long long>(text().size() / 64))));
         visit(m_root, false);
         walkBelow(m_root);
     }
@@ -557,8 +571,9 @@ private:
     // repeats an earlier one. An entry's cell is read on the way.
     void visitElement(pugi::xml_node element, bool inCells)
     {
-        const std::optional<int> number = inCells ? entryNumber(element.name(), m_cellCount) : std::nullopt;
-        Entry entry{number.value_or(0)};
+        const std::optional<int> number =
+            inCells ? entryNumber(element.name(), m_cellCount) : std::nullopt;
+        Entry entry {number.value_or(0)};
         m_names.clear();
         if (!m_manyNames.empty())
             m_manyNames.clear();
@@ -659,8 +674,8 @@ private:
         if (m_entriesUnordered)
             placeInOrderOfNumbers();
         if (m_rowBeyondLimit)
-            throw Failure("A cell entry names row " + std::to_string(*m_rowBeyondLimit) + "; a table holds at most "
-                          + std::to_string(MaxLoadedRowCount) + " rows");
+            throw Failure("A cell entry names row " + std::to_string(*m_rowBeyondLimit) +
+                          "; a table holds at most " + std::to_string(MaxLoadedRowCount) + " rows");
         // The cells point into the text; the tree is done with and goes before the table
         // grows.
         m_document.reset();
@@ -674,8 +689,10 @@ private:
             std::array<std::optional<std::string_view>, FactorTable::ColCount> texts;
             for (std::size_t c = 0; c < texts.size(); ++c)
                 if (const std::uint32_t cell = m_rows[r][c]; cell != NotNamed)
-                    texts[c] = cell == NoText ? std::string_view() : decodedValue(base() + cell, m_texts[c]);
-            if (std::any_of(texts.begin(), texts.end(), [](const auto &t) { return t.has_value(); }))
+                    texts[c] = cell == NoText ? std::string_view()
+                                              : decodedValue(base() + cell, m_texts[c]);
+            if (std::any_of(texts.begin(), texts.end(),
+                            [](const auto &t) { return t.has_value(); }))
                 table.setCells(int(r), texts);
         }
         return true;
@@ -705,7 +722,7 @@ private:
             if (element.type() != pugi::node_element)
                 continue;
             if (const auto number = entryNumber(element.name(), m_cellCount)) {
-                Entry entry{*number};
+                Entry entry {*number};
                 for (const pugi::xml_attribute a : element.attributes())
                     readEntryAttribute(entry, a.name(), a.value());
                 entries.push_back(entry);
@@ -792,8 +809,10 @@ std::string readAnalysisFileBytes(const QString &path, std::size_t limit)
     int error = 0;
     const FileHandle file = openForReading(QFile::encodeName(path), error);
     if (file.fd() < 0)
-        throw Failure(error == ENOENT || error == ENOTDIR ? "Grid file doesn't exist" : openFailure);
-    struct stat info{};
+        throw Failure(error == ENOENT || error == ENOTDIR ? "Grid file doesn't exist"
+                                                          : openFailure);
+    struct stat info
+    { };
     if (fstat(file.fd(), &info) != 0)
         throw Failure(openFailure);
     if (S_ISDIR(info.st_mode))

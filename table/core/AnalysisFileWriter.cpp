@@ -1,9 +1,9 @@
-#include "AnalysisFileWriter.h"
+#include "table/core/AnalysisFileWriter.h"
 
-#include "AtomicFileWriter.h"
-#include "FactorTable.h"
-#include "Failure.h"
-#include "MessageText.h"
+#include "common/AtomicFileWriter.h"
+#include "common/Failure.h"
+#include "common/MessageText.h"
+#include "table/core/FactorTable.h"
 
 #include <algorithm>
 #include <charconv>
@@ -21,9 +21,9 @@ class AnalysisFileWriter
 {
 public:
     AnalysisFileWriter(const FactorTable &table, const std::function<void(std::string_view)> &sink)
-        : m_table(table), m_sink(sink), m_buffer(std::make_unique_for_overwrite<char[]>(AnalysisChunkSize))
-    {
-    }
+        : m_table(table), m_sink(sink),
+          m_buffer(std::make_unique_for_overwrite<char[]>(AnalysisChunkSize))
+    { }
 
     void write()
     {
@@ -71,9 +71,12 @@ private:
         char head[96];
         char *p = head;
         const auto copy = [&p, &head](std::string_view part) {
-            p = std::copy_n(part.begin(), std::min(part.size(), std::size_t(std::end(head) - p)), p);
+            p = std::copy_n(part.begin(), std::min(part.size(), std::size_t(std::end(head) - p)),
+                            p);
         };
-        const auto copyNumber = [&p, &head](long long n) { p = std::to_chars(p, std::end(head), n).ptr; };
+        const auto copyNumber = [&p, &head](long long n) {
+            p = std::to_chars(p, std::end(head), n).ptr;
+        };
         copy("        <cell");
         copyNumber(number);
         copy(" column=\"");
@@ -106,10 +109,17 @@ private:
             put(text.substr(plain, i - plain));
             plain = i + 1;
             switch (c) {
-            case '"': put("&quot;"); break;
-            case '&': put("&amp;"); break;
-            case '<': put("&lt;"); break;
-            default: break; // no XML document can carry the byte 0
+            case '"':
+                put("&quot;");
+                break;
+            case '&':
+                put("&amp;");
+                break;
+            case '<':
+                put("&lt;");
+                break;
+            default:
+                break; // no XML document can carry the byte 0
             }
         }
         put(text.substr(plain));
@@ -174,7 +184,8 @@ void SaveAnalysisFile(const FactorTable &table, const QString &path)
     try {
         AtomicFileWriter file(path);
         const auto writeFailure = [&] {
-            return Failure("Unable to write file " + quotedPath(path) + ": " + file.errorString().toStdString());
+            return Failure("Unable to write file " + quotedPath(path) + ": " +
+                           file.errorString().toStdString());
         };
         writeAnalysisBytes(table, [&](std::string_view piece) {
             if (!file.write(piece))

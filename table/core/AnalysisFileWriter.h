@@ -31,7 +31,8 @@ class FactorTable;
 // The bytes handed to sink in consecutive pieces of at most AnalysisChunkSize bytes:
 // writing a file never holds the whole document. An exception from sink ends the writing.
 inline constexpr std::size_t AnalysisChunkSize = 256 * 1024;
-void writeAnalysisBytes(const FactorTable &table, const std::function<void(std::string_view)> &sink);
+void writeAnalysisBytes(const FactorTable &table,
+                        const std::function<void(std::string_view)> &sink);
 
 // The same bytes in one string.
 std::string analysisFileBytes(const FactorTable &table);

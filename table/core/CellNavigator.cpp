@@ -1,6 +1,6 @@
-#include "CellNavigator.h"
+#include "table/core/CellNavigator.h"
 
-#include "RowLayout.h"
+#include "table/core/RowLayout.h"
 
 #include <algorithm>
 
@@ -10,15 +10,14 @@ namespace {
 
 std::optional<CellMove> plainMove(CellPos target)
 {
-    return CellMove{target, CellMove::Rows::Keep};
+    return CellMove {target, CellMove::Rows::Keep};
 }
 
 } // namespace
 
 CellNavigator::CellNavigator(const TableCursor &cursor, const RowLayout &rows)
     : m_cursor(cursor), m_rows(rows), m_widths(ColumnWidths::fill(ColumnWidths::FormClientWidth))
-{
-}
+{ }
 
 bool CellNavigator::rowShown(int row) const
 {
@@ -48,7 +47,7 @@ std::optional<CellMove> CellNavigator::appendRowAndEnter(int col) const
     if (current.row != lastRow() || m_cursor.appendedRowPending() ||
         !m_cursor.table().rowHasFactorText(current.row))
         return std::nullopt;
-    return CellMove{{col, lastRow() + 1}, CellMove::Rows::Append};
+    return CellMove {{col, lastRow() + 1}, CellMove::Rows::Append};
 }
 
 std::optional<CellMove> CellNavigator::moveRow(int direction) const
@@ -60,7 +59,8 @@ std::optional<CellMove> CellNavigator::moveRow(int direction) const
             return appendRowAndEnter(current.col);
         return std::nullopt;
     }
-    return CellMove{{current.col, target}, direction < 0 ? CellMove::Rows::LeaveAppended : CellMove::Rows::Keep};
+    return CellMove {{current.col, target},
+                     direction < 0 ? CellMove::Rows::LeaveAppended : CellMove::Rows::Keep};
 }
 
 std::optional<CellMove> CellNavigator::moveColumn(int direction) const
@@ -87,7 +87,8 @@ std::optional<CellMove> CellNavigator::moveInReadingOrder(int direction, bool ap
             return appendRowAndEnter(rowStartCol);
         return std::nullopt;
     }
-    return CellMove{{rowStartCol, row}, direction < 0 ? CellMove::Rows::LeaveAppended : CellMove::Rows::Keep};
+    return CellMove {{rowStartCol, row},
+                     direction < 0 ? CellMove::Rows::LeaveAppended : CellMove::Rows::Keep};
 }
 
 std::optional<CellMove> CellNavigator::movePage(int direction, int rows) const
@@ -95,7 +96,8 @@ std::optional<CellMove> CellNavigator::movePage(int direction, int rows) const
     const CellPos current = m_cursor.currentCell();
     if (rows <= 0 || lastRow() < 1)
         return std::nullopt;
-    const long long wanted = static_cast<long long>(current.row) + static_cast<long long>(direction) * rows;
+    const long long wanted =
+        static_cast<long long>(current.row) + static_cast<long long>(direction) * rows;
     const int clipped = int(std::clamp<long long>(wanted, 1, lastRow()));
     int target = shownRowFrom(clipped, direction);
     if (target < 0)

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ColumnWidths.h"
-#include "TableCursor.h"
+#include "table/core/ColumnWidths.h"
+#include "table/core/TableCursor.h"
 
 #include <optional>
 

@@ -1,7 +1,7 @@
-#include "ColumnSort.h"
+#include "table/core/ColumnSort.h"
 
-#include "FactorTable.h"
-#include "SortKey.h"
+#include "table/core/FactorTable.h"
+#include "table/core/SortKey.h"
 
 #include <algorithm>
 #include <numeric>
@@ -49,8 +49,8 @@ SortStats sortFactorRows(FactorTable &table, int column, SortDirection direction
     return sortFactorRows(table, column, direction, buffers, observer);
 }
 
-SortStats sortFactorRows(FactorTable &table, int column, SortDirection direction, SortBuffers &buffers,
-                         const ExchangeObserver &observer)
+SortStats sortFactorRows(FactorTable &table, int column, SortDirection direction,
+                         SortBuffers &buffers, const ExchangeObserver &observer)
 {
     SortStats stats;
     const int last = table.rowCount() - 1;
@@ -77,7 +77,8 @@ SortStats sortFactorRows(FactorTable &table, int column, SortDirection direction
         if (ka.prefix != kb.prefix)
             c = ka.prefix < kb.prefix ? -1 : 1;
         else
-            c = compareBytes(keyBytes.substr(ka.offset, ka.size), keyBytes.substr(kb.offset, kb.size));
+            c = compareBytes(keyBytes.substr(ka.offset, ka.size),
+                             keyBytes.substr(kb.offset, kb.size));
         return descending ? -c : c;
     };
     const auto exchange = [&](int a, int b) {

@@ -46,8 +46,8 @@ public:
     };
 
     std::string keyBytes;
-    std::vector<Key> keys;    // row by row, exchanged along with the rows; entry 0 unused
-    std::vector<int> order;   // row r of the result is row order[r] before the sort
+    std::vector<Key> keys;  // row by row, exchanged along with the rows; entry 0 unused
+    std::vector<int> order; // row r of the result is row order[r] before the sort
     std::vector<Range> pending;
 };
 
@@ -79,8 +79,8 @@ public:
 // permuteRows (one rowsPermuted notice; none when no row was exchanged).
 // Does nothing when the table has no factor rows or column is not 0 to 3. A failure
 // (lack of memory, or observer throwing) leaves the table as it was.
-SortStats sortFactorRows(FactorTable &table, int column, SortDirection direction, SortBuffers &buffers,
-                         const ExchangeObserver &observer = {});
+SortStats sortFactorRows(FactorTable &table, int column, SortDirection direction,
+                         SortBuffers &buffers, const ExchangeObserver &observer = {});
 SortStats sortFactorRows(FactorTable &table, int column, SortDirection direction,
                          const ExchangeObserver &observer = {});
 

@@ -1,4 +1,4 @@
-#include "ColumnWidths.h"
+#include "table/core/ColumnWidths.h"
 
 namespace zw {
 

@@ -13,7 +13,7 @@ struct ColumnWidths
     // The view's client width in the window at its start size.
     static constexpr int FormClientWidth = 692;
 
-    std::array<int, 4> widths{NumberColumnWidth, 0, 0, 0};
+    std::array<int, 4> widths {NumberColumnWidth, 0, 0, 0};
 
     // The fill rule: the client width minus the number column is shared by columns 1
     // to 3 in thirds (remainder dropped), column 3 also gets the remainder; a negative

@@ -1,6 +1,6 @@
-#include "FactorTable.h"
+#include "table/core/FactorTable.h"
 
-#include "Failure.h"
+#include "common/Failure.h"
 
 #include <algorithm>
 #include <limits>
@@ -40,7 +40,8 @@ void FactorTable::setCell(int col, int row, std::string_view utf8)
         emit cellChanged(col, row);
 }
 
-void FactorTable::setCells(int row, const std::array<std::optional<std::string_view>, ColCount> &texts)
+void FactorTable::setCells(int row,
+                           const std::array<std::optional<std::string_view>, ColCount> &texts)
 {
     if (row < 0 || row >= rowCount())
         return;
@@ -63,7 +64,7 @@ void FactorTable::setCells(int row, const std::array<std::optional<std::string_v
     // Built apart, so texts may point into the row itself.
     std::string joined;
     joined.reserve(size);
-    std::array<std::uint32_t, 3> ends{};
+    std::array<std::uint32_t, 3> ends {};
     for (int c = 0; c < ColCount; ++c) {
         joined += result[std::size_t(c)];
         if (c < ColCount - 1)

@@ -141,7 +141,7 @@ private:
     struct Row
     {
         std::string texts;
-        std::array<std::uint32_t, 3> ends{};
+        std::array<std::uint32_t, 3> ends {};
         std::int32_t height = DefaultHeight;
 
         std::string_view text(int col) const

@@ -1,4 +1,4 @@
-#include "PasteBlock.h"
+#include "table/core/PasteBlock.h"
 
 namespace zw {
 

@@ -1,7 +1,7 @@
-#include "RowLayout.h"
+#include "table/core/RowLayout.h"
 
-#include "CatchPoint.h"
-#include "FactorTable.h"
+#include "common/CatchPoint.h"
+#include "table/core/FactorTable.h"
 
 #include <algorithm>
 

@@ -61,7 +61,7 @@ private:
     const FactorTable &m_table;
     int m_defaultHeight;
     // m_tops[r] is the top of row r; the last entry is the total height.
-    std::vector<std::int64_t> m_tops{0};
+    std::vector<std::int64_t> m_tops {0};
 };
 
 } // namespace zw

@@ -1,4 +1,4 @@
-#include "SortKey.h"
+#include "table/core/SortKey.h"
 
 #include <QChar>
 
@@ -37,19 +37,34 @@ CaseClass classify(char32_t c)
     }
     switch (c) {
     // Word-break classes MidLetter, MidNumLet and Single_Quote are case-ignorable too.
-    case 0x27: case 0x2E: case 0x3A: case 0xB7: case 0x387: case 0x55F: case 0x5F4:
-    case 0x2018: case 0x2019: case 0x2024: case 0x2027: case 0xFE13: case 0xFE52:
-    case 0xFE55: case 0xFF07: case 0xFF0E: case 0xFF1A:
+    case 0x27:
+    case 0x2E:
+    case 0x3A:
+    case 0xB7:
+    case 0x387:
+    case 0x55F:
+    case 0x5F4:
+    case 0x2018:
+    case 0x2019:
+    case 0x2024:
+    case 0x2027:
+    case 0xFE13:
+    case 0xFE52:
+    case 0xFE55:
+    case 0xFF07:
+    case 0xFF0E:
+    case 0xFF1A:
         return CaseClass::Ignorable;
     // Other_Lowercase and Other_Uppercase outside the letter and mark categories.
-    case 0xAA: case 0xBA:
+    case 0xAA:
+    case 0xBA:
         return CaseClass::Cased;
     default:
         break;
     }
-    if ((c >= 0x2160 && c <= 0x217F) || (c >= 0x24B6 && c <= 0x24E9)
-        || (c >= 0x1F130 && c <= 0x1F149) || (c >= 0x1F150 && c <= 0x1F169)
-        || (c >= 0x1F170 && c <= 0x1F189))
+    if ((c >= 0x2160 && c <= 0x217F) || (c >= 0x24B6 && c <= 0x24E9) ||
+        (c >= 0x1F130 && c <= 0x1F149) || (c >= 0x1F150 && c <= 0x1F169) ||
+        (c >= 0x1F170 && c <= 0x1F189))
         return CaseClass::Cased;
     return CaseClass::Other;
 }
@@ -98,8 +113,8 @@ std::size_t decode(const unsigned char *s, std::size_t n, char32_t &c)
         const unsigned char hi = b0 == 0xF4 ? 0x8F : 0xBF;
         if (s[1] < lo || s[1] > hi)
             return 0;
-        c = char32_t(b0 & 0x07) << 18 | char32_t(s[1] & 0x3F) << 12
-            | char32_t(s[2] & 0x3F) << 6 | (s[3] & 0x3F);
+        c = char32_t(b0 & 0x07) << 18 | char32_t(s[1] & 0x3F) << 12 | char32_t(s[2] & 0x3F) << 6 |
+            (s[3] & 0x3F);
         return 4;
     }
     return 0;

@@ -1,4 +1,4 @@
-#include "TableCursor.h"
+#include "table/core/TableCursor.h"
 
 #include <algorithm>
 #include <utility>

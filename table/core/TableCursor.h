@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FactorTable.h"
+#include "table/core/FactorTable.h"
 
 #include <QObject>
 
@@ -11,9 +11,9 @@ namespace zw {
 struct CellMove
 {
     enum class Rows {
-        Keep,            // no automatic row
-        Append,          // rule 1: append an empty row first; target.row is that new row
-        LeaveAppended,   // rule 2: a move one row up, which ends a pending appended row first
+        Keep,          // no automatic row
+        Append,        // rule 1: append an empty row first; target.row is that new row
+        LeaveAppended, // rule 2: a move one row up, which ends a pending appended row first
     };
     CellPos target;
     Rows rows = Rows::Keep;

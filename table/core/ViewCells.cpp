@@ -1,6 +1,6 @@
-#include "ViewCells.h"
+#include "table/core/ViewCells.h"
 
-#include "RowLayout.h"
+#include "table/core/RowLayout.h"
 
 #include <algorithm>
 
@@ -25,7 +25,7 @@ std::optional<CellPos> ViewCells::cellAt(int index) const
         return std::nullopt;
     const int slot = index / FactorTable::ColCount;
     const int col = index % FactorTable::ColCount;
-    return CellPos{col, slot == 0 ? 0 : m_rows[std::size_t(slot - 1)]};
+    return CellPos {col, slot == 0 ? 0 : m_rows[std::size_t(slot - 1)]};
 }
 
 int ViewCells::indexOf(CellPos cell) const

@@ -1,4 +1,4 @@
-#include "CellEditor.h"
+#include "table/gui/CellEditor.h"
 
 #include <limits>
 

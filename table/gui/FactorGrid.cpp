@@ -1,10 +1,10 @@
-#include "FactorGrid.h"
+#include "table/gui/FactorGrid.h"
 
-#include "CatchPoint.h"
-#include "PasteBlock.h"
-#include "CellEditor.h"
-#include "FactorGridAccessible.h"
-#include "GridAccessibilityEvents.h"
+#include "common/CatchPoint.h"
+#include "table/core/PasteBlock.h"
+#include "table/gui/CellEditor.h"
+#include "table/gui/FactorGridAccessible.h"
+#include "table/gui/GridAccessibilityEvents.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -14,8 +14,8 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QScrollBar>
 #include <QPen>
+#include <QScrollBar>
 
 #include <algorithm>
 #include <cstdlib>
@@ -39,7 +39,7 @@ Qt::KeyboardModifiers heldModifiers(const QKeyEvent *event)
 int clampToInt(std::int64_t value)
 {
     return int(std::clamp<std::int64_t>(value, std::numeric_limits<int>::min() / 2,
-                                         std::numeric_limits<int>::max() / 2));
+                                        std::numeric_limits<int>::max() / 2));
 }
 
 bool isTypedCharacter(const QKeyEvent *event)
@@ -58,7 +58,8 @@ void putOnClipboard(const QString &text)
 } // namespace
 
 FactorGrid::FactorGrid(FactorTable &table, QWidget *parent)
-    : QAbstractScrollArea(parent), m_table(table), m_rows(table, 0), m_cursor(table), m_navigator(m_cursor, m_rows)
+    : QAbstractScrollArea(parent), m_table(table), m_rows(table, 0), m_cursor(table),
+      m_navigator(m_cursor, m_rows)
 {
     setObjectName(QStringLiteral("sgdDaten"));
     // A sunken border 2 pixels wide, the same on every side: a sunken panel's light right and
@@ -86,9 +87,10 @@ FactorGrid::FactorGrid(FactorTable &table, QWidget *parent)
     connect(&m_table, &FactorTable::rowHeightChanged, this, rowsChanged);
     connect(&m_table, &FactorTable::rowsAppended, this, rowsChanged);
     connect(&m_table, &FactorTable::rowsRemoved, this, rowsChanged);
-    connect(&m_cursor, &TableCursor::currentCellChanged, this, [this](CellPos current, CellPos previous) {
-        guarded([&] { onCurrentCellChanged(current, previous); });
-    });
+    connect(&m_cursor, &TableCursor::currentCellChanged, this,
+            [this](CellPos current, CellPos previous) {
+                guarded([&] { onCurrentCellChanged(current, previous); });
+            });
     const auto everythingChanged = [this] { guarded([&] { onUpdateFinished(); }); };
     connect(&m_table, &FactorTable::rowsPermuted, this, everythingChanged);
     connect(&m_table, &FactorTable::updateFinished, this, everythingChanged);
@@ -149,7 +151,8 @@ QRect FactorGrid::cellRect(int col, int row) const
     const ColumnWidths &widths = columnWidths();
     if (row == 0)
         return QRect(widths.left(col), 0, widths.width(col), headerHeight());
-    return QRect(widths.left(col), viewportY(m_rows.top(row)), widths.width(col), m_rows.height(row));
+    return QRect(widths.left(col), viewportY(m_rows.top(row)), widths.width(col),
+                 m_rows.height(row));
 }
 
 int FactorGrid::pageRows() const
@@ -291,7 +294,8 @@ void FactorGrid::updateScrollRange()
     const std::int64_t content = m_rows.totalHeight() - m_rows.top(1);
     const int view = std::max(0, viewport()->height() - headerHeight());
     QScrollBar *bar = verticalScrollBar();
-    bar->setRange(0, int(std::clamp<std::int64_t>(content - view, 0, std::numeric_limits<int>::max() / 2)));
+    bar->setRange(
+        0, int(std::clamp<std::int64_t>(content - view, 0, std::numeric_limits<int>::max() / 2)));
     bar->setPageStep(std::max(1, view));
     bar->setSingleStep(std::max(1, m_rows.defaultHeight()));
 }
@@ -480,7 +484,8 @@ bool FactorGrid::editorKeyPress(QKeyEvent *event)
         const bool allSelected = m_editor->hasSelectedText() && m_editor->selectionStart() == 0 &&
                                  m_editor->selectionLength() == length;
         const int caretEdge = key == Qt::Key_Left ? 0 : length;
-        if (allSelected || (!m_editor->hasSelectedText() && m_editor->cursorPosition() == caretEdge)) {
+        if (allSelected ||
+            (!m_editor->hasSelectedText() && m_editor->cursorPosition() == caretEdge)) {
             navigate(m_navigator.moveColumn(key == Qt::Key_Left ? -1 : 1));
             event->accept();
             return true;
@@ -538,7 +543,8 @@ void FactorGrid::gridKeyPress(QKeyEvent *event)
         const QMimeData *data = clipboard ? clipboard->mimeData() : nullptr;
         if (data && data->hasText()) {
             const QByteArray text = data->text().toUtf8();
-            pasteBlock(m_table, current, std::string_view(text.constData(), std::size_t(text.size())));
+            pasteBlock(m_table, current,
+                       std::string_view(text.constData(), std::size_t(text.size())));
         }
     } else if (isTypedCharacter(event)) {
         openEditor(EditorText::SelectAll);
@@ -637,7 +643,8 @@ void FactorGrid::wheelEvent(QWheelEvent *event)
         // Turning the wheel away from the user moves up (or left).
         const int direction = notches > 0 ? -1 : 1;
         for (int i = 0; i < std::abs(notches); ++i) {
-            const bool moved = navigate(columns ? m_navigator.moveColumn(direction) : m_navigator.moveRow(direction));
+            const bool moved = navigate(columns ? m_navigator.moveColumn(direction)
+                                                : m_navigator.moveRow(direction));
             if (!moved)
                 break;
         }
@@ -720,14 +727,16 @@ void FactorGrid::mouseMoveEvent(QMouseEvent *event)
             break;
         }
         case Drag::RowBorder:
-            m_table.setRowHeight(m_dragIndex, std::max(0, m_dragStartHeight + pos.y() - m_dragStartY));
+            m_table.setRowHeight(m_dragIndex,
+                                 std::max(0, m_dragStartHeight + pos.y() - m_dragStartY));
             break;
         case Drag::ColumnBorder:
             // Whatever width the drag gives the column, the fill rule takes it back at once.
             updateColumnWidths();
             break;
         case Drag::HeaderCell: {
-            const bool over = cellRect(m_dragIndex, 0).contains(pos) && m_dragIndex >= DescriptionColumn;
+            const bool over =
+                cellRect(m_dragIndex, 0).contains(pos) && m_dragIndex >= DescriptionColumn;
             if (over != m_headerPressedLook) {
                 m_headerPressedLook = over;
                 updateCell(m_dragIndex, 0);
@@ -834,7 +843,8 @@ void FactorGrid::paintEvent(QPaintEvent *event)
         const ColumnWidths &widths = columnWidths();
         const int header = headerHeight();
 
-        const QRect area(0, header, viewport()->width(), std::max(0, viewport()->height() - header));
+        const QRect area(0, header, viewport()->width(),
+                         std::max(0, viewport()->height() - header));
         if (clip.intersects(area)) {
             painter.save();
             painter.setClipRect(area.intersected(clip));

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "CellNavigator.h"
-#include "ColumnSort.h"
-#include "ColumnWidths.h"
-#include "FactorTable.h"
-#include "RowLayout.h"
-#include "TableCursor.h"
+#include "table/core/CellNavigator.h"
+#include "table/core/ColumnSort.h"
+#include "table/core/ColumnWidths.h"
+#include "table/core/FactorTable.h"
+#include "table/core/RowLayout.h"
+#include "table/core/TableCursor.h"
 
 #include <QAbstractScrollArea>
 
@@ -140,7 +140,7 @@ private:
     bool m_editorOpen = false;
 
     Drag m_drag = Drag::None;
-    int m_dragIndex = -1;       // the header column pressed, or the row being sized
+    int m_dragIndex = -1; // the header column pressed, or the row being sized
     int m_dragStartHeight = 0;
     int m_dragStartY = 0;
     bool m_headerPressedLook = false;

@@ -1,9 +1,9 @@
-#include "FactorGridAccessible.h"
+#include "table/gui/FactorGridAccessible.h"
 
-#include "CellEditor.h"
-#include "FactorGrid.h"
-#include "FactorGridCellAccessible.h"
-#include "ViewCells.h"
+#include "table/core/ViewCells.h"
+#include "table/gui/CellEditor.h"
+#include "table/gui/FactorGrid.h"
+#include "table/gui/FactorGridCellAccessible.h"
 
 #include <QScrollBar>
 
@@ -21,9 +21,9 @@ std::int64_t cellKey(CellPos cell)
 
 } // namespace
 
-FactorGridAccessible::FactorGridAccessible(FactorGrid &grid) : QAccessibleWidget(&grid, QAccessible::Table)
-{
-}
+FactorGridAccessible::FactorGridAccessible(FactorGrid &grid)
+    : QAccessibleWidget(&grid, QAccessible::Table)
+{ }
 
 FactorGridAccessible::~FactorGridAccessible()
 {
@@ -80,7 +80,8 @@ void FactorGridAccessible::releaseCells(bool outOfViewOnly) const
     if (outOfViewOnly) {
         const ViewCells view = viewCells();
         for (auto it = m_cellIds.begin(); it != m_cellIds.end();) {
-            const CellPos cell{int(it->first % FactorTable::ColCount), int(it->first / FactorTable::ColCount)};
+            const CellPos cell {int(it->first % FactorTable::ColCount),
+                                int(it->first / FactorTable::ColCount)};
             if (view.indexOf(cell) >= 0) {
                 ++it;
                 continue;
@@ -165,7 +166,7 @@ QAccessibleInterface *FactorGridAccessible::cellAt(int row, int column) const
 QList<QAccessibleInterface *> FactorGridAccessible::selectedCells() const
 {
     QAccessibleInterface *current = cellInterface(grid().cursor().currentCell());
-    return current ? QList<QAccessibleInterface *>{current} : QList<QAccessibleInterface *>{};
+    return current ? QList<QAccessibleInterface *> {current} : QList<QAccessibleInterface *> {};
 }
 
 QString FactorGridAccessible::columnDescription(int column) const

@@ -1,16 +1,16 @@
-#include "FactorGridCellAccessible.h"
+#include "table/gui/FactorGridCellAccessible.h"
 
-#include "CellEditor.h"
-#include "FactorGrid.h"
-#include "FactorGridAccessible.h"
+#include "table/gui/CellEditor.h"
+#include "table/gui/FactorGrid.h"
+#include "table/gui/FactorGridAccessible.h"
 
 #include <QScrollBar>
 
 namespace zw {
 
-FactorGridCellAccessible::FactorGridCellAccessible(FactorGrid &grid, CellPos cell) : m_grid(&grid), m_cell(cell)
-{
-}
+FactorGridCellAccessible::FactorGridCellAccessible(FactorGrid &grid, CellPos cell)
+    : m_grid(&grid), m_cell(cell)
+{ }
 
 bool FactorGridCellAccessible::isValid() const
 {
@@ -93,14 +93,15 @@ QList<QAccessibleInterface *> FactorGridCellAccessible::columnHeaderCells() cons
 {
     const auto *table = dynamic_cast<const FactorGridAccessible *>(parent());
     QAccessibleInterface *header = table ? table->cellInterface({m_cell.col, 0}) : nullptr;
-    return header ? QList<QAccessibleInterface *>{header} : QList<QAccessibleInterface *>{};
+    return header ? QList<QAccessibleInterface *> {header} : QList<QAccessibleInterface *> {};
 }
 
 QList<QAccessibleInterface *> FactorGridCellAccessible::rowHeaderCells() const
 {
     const auto *table = dynamic_cast<const FactorGridAccessible *>(parent());
-    QAccessibleInterface *header = table ? table->cellInterface({NumberColumn, m_cell.row}) : nullptr;
-    return header ? QList<QAccessibleInterface *>{header} : QList<QAccessibleInterface *>{};
+    QAccessibleInterface *header =
+        table ? table->cellInterface({NumberColumn, m_cell.row}) : nullptr;
+    return header ? QList<QAccessibleInterface *> {header} : QList<QAccessibleInterface *> {};
 }
 
 bool FactorGridCellAccessible::isSelected() const

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FactorTable.h"
+#include "table/core/FactorTable.h"
 
 #include <QAccessibleInterface>
 #include <QPointer>

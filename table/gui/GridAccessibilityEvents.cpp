@@ -1,9 +1,9 @@
-#include "GridAccessibilityEvents.h"
+#include "table/gui/GridAccessibilityEvents.h"
 
-#include "CatchPoint.h"
-#include "CellEditor.h"
-#include "FactorGrid.h"
-#include "FactorGridAccessible.h"
+#include "common/CatchPoint.h"
+#include "table/gui/CellEditor.h"
+#include "table/gui/FactorGrid.h"
+#include "table/gui/FactorGridAccessible.h"
 
 #include <QAccessible>
 
@@ -17,12 +17,14 @@ GridAccessibilityEvents::GridAccessibilityEvents(FactorGrid &grid) : QObject(&gr
     connect(&table, &FactorTable::rowHeightChanged, this,
             [this](int row) { guarded([&] { onCellChanged(-1, row); }); });
     // A sort puts every row in a new place: readers read the table afresh.
-    connect(&table, &FactorTable::rowsPermuted, this, [this] { guarded([&] { onUpdateFinished(); }); });
+    connect(&table, &FactorTable::rowsPermuted, this,
+            [this] { guarded([&] { onUpdateFinished(); }); });
     connect(&table, &FactorTable::rowsAppended, this,
             [this](int first, int last) { guarded([&] { onRowsAppended(first, last); }); });
     connect(&table, &FactorTable::rowsRemoved, this,
             [this](int first, int last) { guarded([&] { onRowsRemoved(first, last); }); });
-    connect(&table, &FactorTable::updateFinished, this, [this] { guarded([&] { onUpdateFinished(); }); });
+    connect(&table, &FactorTable::updateFinished, this,
+            [this] { guarded([&] { onUpdateFinished(); }); });
     connect(&grid.cursor(), &TableCursor::currentCellChanged, this,
             [this] { guarded([&] { onCurrentCellChanged(); }); });
     m_grid.editor()->setAccessibleName(cellName(table, grid.cursor().currentCell()));
@@ -40,7 +42,8 @@ void GridAccessibilityEvents::sendRowsChanged(int type, int firstRow, int lastRo
                                               int lastColumn)
 {
     // Factor row r is row r - 1 of the accessible table, column c its column c - 1.
-    QAccessibleTableModelChangeEvent event(&m_grid, QAccessibleTableModelChangeEvent::ModelChangeType(type));
+    QAccessibleTableModelChangeEvent event(&m_grid,
+                                           QAccessibleTableModelChangeEvent::ModelChangeType(type));
     event.setFirstRow(firstRow - 1);
     event.setLastRow(lastRow - 1);
     event.setFirstColumn(firstColumn - 1);
@@ -101,7 +104,8 @@ void GridAccessibilityEvents::onCurrentCellChanged()
         return;
     }
     // The editor closed (after Esc): the cell itself takes the focus.
-    auto *grid = dynamic_cast<FactorGridAccessible *>(QAccessible::queryAccessibleInterface(&m_grid));
+    auto *grid =
+        dynamic_cast<FactorGridAccessible *>(QAccessible::queryAccessibleInterface(&m_grid));
     QAccessibleInterface *cell = grid ? grid->cellInterface(current) : nullptr;
     if (cell && m_grid.hasFocus()) {
         QAccessibleEvent focus(cell, QAccessible::Focus);

@@ -18,14 +18,18 @@ namespace detail {
 class RankAssigner
 {
 public:
-    explicit RankAssigner(int count) : m_position(std::size_t(count) + 1), m_rank(std::size_t(count) + 1, -1), m_next(count - 1)
+    explicit RankAssigner(int count)
+        : m_position(std::size_t(count) + 1), m_rank(std::size_t(count) + 1, -1), m_next(count - 1)
     {
         for (int p = 0; p <= count; ++p)
             m_position[std::size_t(p)] = p;
     }
     // Gives the row now standing at position p the largest rank not handed out yet.
     void assignAt(int p) { m_rank[std::size_t(m_position[std::size_t(p)])] = m_next--; }
-    void exchange(int a, int b) { std::swap(m_position[std::size_t(a)], m_position[std::size_t(b)]); }
+    void exchange(int a, int b)
+    {
+        std::swap(m_position[std::size_t(a)], m_position[std::size_t(b)]);
+    }
     std::vector<int> ranks() && { return std::move(m_rank); }
 
 private:

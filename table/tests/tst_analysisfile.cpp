@@ -1,8 +1,8 @@
-#include "AnalysisFileReader.h"
-#include "AnalysisFileWriter.h"
-#include "FactorTable.h"
 #include "TableTestSupport.h"
-#include "Failure.h"
+#include "common/Failure.h"
+#include "table/core/AnalysisFileReader.h"
+#include "table/core/AnalysisFileWriter.h"
+#include "table/core/FactorTable.h"
 
 #include <QDir>
 #include <QFile>
@@ -79,7 +79,8 @@ QString changesFromMarkers(const FactorTable &table)
             const QString marker =
                 r < FactorTable::MinRowCount ? QStringLiteral("c%1r%2").arg(c).arg(r) : QString();
             if (table.cellText(c, r) != marker)
-                changes << QString::number(c) + u',' + QString::number(r) + u'=' + table.cellText(c, r);
+                changes << QString::number(c) + u',' + QString::number(r) + u'=' +
+                               table.cellText(c, r);
         }
     }
     return changes.join(QStringLiteral(" | "));
@@ -88,19 +89,21 @@ QString changesFromMarkers(const FactorTable &table)
 // "file://" and a folder as the load messages name it.
 QString urlOfFolder(const QString &folder)
 {
-    return QStringLiteral("file://") + QString::fromLatin1(QUrl::toPercentEncoding(folder, "!$&'()*+,/:;=@"));
+    return QStringLiteral("file://") +
+           QString::fromLatin1(QUrl::toPercentEncoding(folder, "!$&'()*+,/:;=@"));
 }
 
 // An analysis document around the given grid attributes, saveoptions attributes and
 // cells element (attributes and body); cellsAttributes null leaves out content and cells.
 QByteArray gridDocument(const QByteArray &gridAttributes, const QByteArray &saveoptionsAttributes,
-                        const QByteArray &cellsAttributes = QByteArray(), const QByteArray &cellsBody = QByteArray())
+                        const QByteArray &cellsAttributes = QByteArray(),
+                        const QByteArray &cellsBody = QByteArray())
 {
-    QByteArray doc = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<CONFIG>\r\n  <grid " + gridAttributes
-                     + ">\r\n    <saveoptions " + saveoptionsAttributes + "/>\r\n";
+    QByteArray doc = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<CONFIG>\r\n  <grid " +
+                     gridAttributes + ">\r\n    <saveoptions " + saveoptionsAttributes + "/>\r\n";
     if (!cellsAttributes.isNull())
-        doc += "    <content>\r\n      <cells " + cellsAttributes + ">\r\n" + cellsBody
-               + "      </cells>\r\n    </content>\r\n";
+        doc += "    <content>\r\n      <cells " + cellsAttributes + ">\r\n" + cellsBody +
+               "      </cells>\r\n    </content>\r\n";
     return doc + "  </grid>\r\n</CONFIG>\r\n";
 }
 
@@ -128,7 +131,7 @@ public:
     bool active() const { return m_active; }
 
 private:
-    rlimit m_previous{};
+    rlimit m_previous {};
     void (*m_previousHandler)(int) = nullptr;
     bool m_active = false;
 };
@@ -196,19 +199,25 @@ private slots:
     {
         QTest::addColumn<bool>("cleared");
         QTest::addColumn<QByteArray>("expected");
-        QTest::newRow("fresh: the four header texts") << false << QByteArray(
-            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<CONFIG>\r\n  <grid version=\"3\">\r\n"
-            "    <saveoptions create=\"False\" position=\"False\" content=\"True\"/>\r\n"
-            "    <content>\r\n      <cells cellcount=\"4\">\r\n"
-            "        <cell1 column=\"0\" row=\"0\" text=\"Nr.\"/>\r\n"
-            "        <cell2 column=\"1\" row=\"0\" text=\"Bezeichnung\"/>\r\n"
-            "        <cell3 column=\"2\" row=\"0\" text=\"Ausrichtung (pro/contra)\"/>\r\n"
-            "        <cell4 column=\"3\" row=\"0\" text=\"Wirkungsgrad (1-6)\"/>\r\n"
-            "      </cells>\r\n    </content>\r\n  </grid>\r\n</CONFIG>\r\n");
-        QTest::newRow("cleared: saveoptions only") << true << QByteArray(
-            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<CONFIG>\r\n  <grid version=\"3\">\r\n"
-            "    <saveoptions create=\"False\" position=\"False\" content=\"True\"/>\r\n"
-            "  </grid>\r\n</CONFIG>\r\n");
+        QTest::newRow("fresh: the four header texts")
+            << false
+            << QByteArray(
+                   "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<CONFIG>\r\n  <grid "
+                   "version=\"3\">\r\n"
+                   "    <saveoptions create=\"False\" position=\"False\" content=\"True\"/>\r\n"
+                   "    <content>\r\n      <cells cellcount=\"4\">\r\n"
+                   "        <cell1 column=\"0\" row=\"0\" text=\"Nr.\"/>\r\n"
+                   "        <cell2 column=\"1\" row=\"0\" text=\"Bezeichnung\"/>\r\n"
+                   "        <cell3 column=\"2\" row=\"0\" text=\"Ausrichtung (pro/contra)\"/>\r\n"
+                   "        <cell4 column=\"3\" row=\"0\" text=\"Wirkungsgrad (1-6)\"/>\r\n"
+                   "      </cells>\r\n    </content>\r\n  </grid>\r\n</CONFIG>\r\n");
+        QTest::newRow("cleared: saveoptions only")
+            << true
+            << QByteArray(
+                   "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<CONFIG>\r\n  <grid "
+                   "version=\"3\">\r\n"
+                   "    <saveoptions create=\"False\" position=\"False\" content=\"True\"/>\r\n"
+                   "  </grid>\r\n</CONFIG>\r\n");
     }
     void shouldWriteTheFreshAndTheEmptyTable()
     {
@@ -221,9 +230,11 @@ private slots:
         SaveAnalysisFile(table, path);
         QCOMPARE(readFile(path), expected);
         // Loading it back changes no cell.
-        checkLoad(path, QString(), cleared ? QString()
-                                           : QStringLiteral("0,0=Nr. | 1,0=Bezeichnung | 2,0=Ausrichtung (pro/contra)"
-                                                            " | 3,0=Wirkungsgrad (1-6)"));
+        checkLoad(path, QString(),
+                  cleared
+                      ? QString()
+                      : QStringLiteral("0,0=Nr. | 1,0=Bezeichnung | 2,0=Ausrichtung (pro/contra)"
+                                       " | 3,0=Wirkungsgrad (1-6)"));
     }
 
     // A table whose document spans many of the writer's pieces: numbers past every carry
@@ -259,17 +270,21 @@ private slots:
                 QByteArray text = bytes(table.cell(c, r));
                 if (text.isEmpty())
                     continue;
-                text.replace('&', "&amp;").replace('"', "&quot;").replace('<', "&lt;").replace(QByteArray(1, '\0'), "");
-                entries += "        <cell" + QByteArray::number(++count) + " column=\"" + QByteArray::number(c)
-                           + "\" row=\"" + QByteArray::number(r) + "\" text=\"" + text + "\"/>\r\n";
+                text.replace('&', "&amp;")
+                    .replace('"', "&quot;")
+                    .replace('<', "&lt;")
+                    .replace(QByteArray(1, '\0'), "");
+                entries += "        <cell" + QByteArray::number(++count) + " column=\"" +
+                           QByteArray::number(c) + "\" row=\"" + QByteArray::number(r) +
+                           "\" text=\"" + text + "\"/>\r\n";
             }
         }
         const QByteArray expected =
             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<CONFIG>\r\n  <grid version=\"3\">\r\n"
             "    <saveoptions create=\"False\" position=\"False\" content=\"True\"/>\r\n"
-            "    <content>\r\n      <cells cellcount=\""
-            + QByteArray::number(count) + "\">\r\n" + entries
-            + "      </cells>\r\n    </content>\r\n  </grid>\r\n</CONFIG>\r\n";
+            "    <content>\r\n      <cells cellcount=\"" +
+            QByteArray::number(count) + "\">\r\n" + entries +
+            "      </cells>\r\n    </content>\r\n  </grid>\r\n</CONFIG>\r\n";
         QVERIFY(expected.size() > qsizetype(4 * AnalysisChunkSize));
 
         QByteArray joined;
@@ -288,7 +303,8 @@ private slots:
         FactorTable loaded;
         LoadAnalysisFile(loaded, path);
         for (int r = 13; r <= rows; r += 13) // the byte 0 is not saved
-            table.setCell(DescriptionColumn, r, view(bytes(table.cell(DescriptionColumn, r)).chopped(1)));
+            table.setCell(DescriptionColumn, r,
+                          view(bytes(table.cell(DescriptionColumn, r)).chopped(1)));
         QCOMPARE(allCells(loaded), allCells(table));
     }
 
@@ -300,7 +316,8 @@ private slots:
         FactorTable source;
         source.ensureRowCount(8001);
         for (int r = 1; r <= 8000; ++r) {
-            source.setCell(DescriptionColumn, r, "Faktor & Gegenfaktor Nummer " + std::to_string(r));
+            source.setCell(DescriptionColumn, r,
+                           "Faktor & Gegenfaktor Nummer " + std::to_string(r));
             source.setCell(DirectionColumn, r, r % 2 ? "pro" : "contra");
             source.setCell(StrengthColumn, r, std::to_string(1 + r % 6));
         }
@@ -316,39 +333,45 @@ private slots:
         QVERIFY(writeFile(goodPath, good));
         QVERIFY(writeFile(badPath, bad));
 
-        checkLoad(badPath,
-                  QStringLiteral("In '%1/gross-falsch.xml' (line %2 pos %3): Duplicate attribute 'text'")
-                      .arg(urlOfFolder(m_dir.path()))
-                      .arg(bad.left(lineStart).count("\r\n") + 1)
-                      .arg(end + 1 - lineStart + 1),
-                  QString());
+        checkLoad(
+            badPath,
+            QStringLiteral("In '%1/gross-falsch.xml' (line %2 pos %3): Duplicate attribute 'text'")
+                .arg(urlOfFolder(m_dir.path()))
+                .arg(bad.left(lineStart).count("\r\n") + 1)
+                .arg(end + 1 - lineStart + 1),
+            QString());
         for (int i = 0; i < 2; ++i) {
             FactorTable loaded;
             LoadAnalysisFile(loaded, goodPath);
             QCOMPARE(allCells(loaded), allCells(source));
         }
         checkLoad(DataDir + QStringLiteral("/example.xml"), QString(),
-                  QStringLiteral("0,0=Nr. | 1,0=Bezeichnung | 1,1=Kosten & Aufwand | 1,2=Schnellere Abläufe"
-                                 " | 2,0=Ausrichtung (pro/contra) | 2,1=contra | 2,2=pro"
-                                 " | 3,0=Wirkungsgrad (1-6) | 3,1=4 | 3,2=5"));
+                  QStringLiteral(
+                      "0,0=Nr. | 1,0=Bezeichnung | 1,1=Kosten & Aufwand | 1,2=Schnellere Abläufe"
+                      " | 2,0=Ausrichtung (pro/contra) | 2,1=contra | 2,2=pro"
+                      " | 3,0=Wirkungsgrad (1-6) | 3,1=4 | 3,2=5"));
     }
 
     void shouldRoundTripEveryAwkwardText_data()
     {
         QTest::addColumn<QByteArray>("text");
-        QTest::addColumn<QByteArray>("written"); // the attribute value in the file; null: not checked
+        QTest::addColumn<QByteArray>(
+            "written"); // the attribute value in the file; null: not checked
         QTest::addColumn<QByteArray>("loaded");
 
         const auto same = [](const char *name, const QByteArray &text) {
             QTest::newRow(name) << text << text << text;
         };
-        QTest::newRow("ampersand") << QByteArray("Kosten & Aufwand") << QByteArray("Kosten &amp; Aufwand")
-                                   << QByteArray("Kosten & Aufwand");
-        QTest::newRow("less than") << QByteArray("a<b") << QByteArray("a&lt;b") << QByteArray("a<b");
-        QTest::newRow("double quote") << QByteArray("\"x\"") << QByteArray("&quot;x&quot;") << QByteArray("\"x\"");
-        QTest::newRow("entity-like text") << QByteArray("&amp;&#10;&lt;&#0;")
-                                          << QByteArray("&amp;amp;&amp;#10;&amp;lt;&amp;#0;")
-                                          << QByteArray("&amp;&#10;&lt;&#0;");
+        QTest::newRow("ampersand")
+            << QByteArray("Kosten & Aufwand") << QByteArray("Kosten &amp; Aufwand")
+            << QByteArray("Kosten & Aufwand");
+        QTest::newRow("less than")
+            << QByteArray("a<b") << QByteArray("a&lt;b") << QByteArray("a<b");
+        QTest::newRow("double quote")
+            << QByteArray("\"x\"") << QByteArray("&quot;x&quot;") << QByteArray("\"x\"");
+        QTest::newRow("entity-like text")
+            << QByteArray("&amp;&#10;&lt;&#0;") << QByteArray("&amp;amp;&amp;#10;&amp;lt;&amp;#0;")
+            << QByteArray("&amp;&#10;&lt;&#0;");
         same("greater than and apostrophe", "a>b 'c'");
         same("umlauts", "ÄÖÜäöüß");
         same("four-byte character", "Ziel \xF0\x9F\x8E\xAF");
@@ -415,42 +438,59 @@ private slots:
             QTest::newRow(fixture) << QString::fromLatin1(fixture) << message << QString();
         };
 
-        loads("example.xml", QStringLiteral("0,0=Nr. | 1,0=Bezeichnung | 1,1=Kosten & Aufwand | 1,2=Schnellere Abläufe"
-                                            " | 2,0=Ausrichtung (pro/contra) | 2,1=contra | 2,2=pro"
-                                            " | 3,0=Wirkungsgrad (1-6) | 3,1=4 | 3,2=5"));
+        loads("example.xml",
+              QStringLiteral(
+                  "0,0=Nr. | 1,0=Bezeichnung | 1,1=Kosten & Aufwand | 1,2=Schnellere Abläufe"
+                  " | 2,0=Ausrichtung (pro/contra) | 2,1=contra | 2,2=pro"
+                  " | 3,0=Wirkungsgrad (1-6) | 3,1=4 | 3,2=5"));
         loads("bom-no-declaration.xml", QStringLiteral("1,1=mit BOM"));
         loads("latin1.xml", QStringLiteral("1,1=Schnellere Abläufe | 2,1=Größe ½"));
         loads("raw-characters.xml",
-              QStringLiteral("1,1=a<b>c | 2,1=Zeile 1\r\nZeile 2\nZeile 3\rEnde | 3,1=\t\x01\x1f\x7f"));
-        loads("references.xml", QStringLiteral("1,1=<>&\"' | 2,1=\n\n\U0001F600ä | 3,1=&foo; & &amp &#; &#x;"));
+              QStringLiteral(
+                  "1,1=a<b>c | 2,1=Zeile 1\r\nZeile 2\nZeile 3\rEnde | 3,1=\t\x01\x1f\x7f"));
+        loads("references.xml",
+              QStringLiteral("1,1=<>&\"' | 2,1=\n\n\U0001F600ä | 3,1=&foo; & &amp &#; &#x;"));
         loads("dtd-entity.xml", QStringLiteral("1,1=&x;"));
         loads("comments-and-text.xml", QStringLiteral("1,1=gelesen"));
         loads("grown-table.xml", QStringLiteral("rows=10 | 1,1=eins | 2,9=neun | 3,7=sieben"));
 
         refused("empty.xml", QStringLiteral("In '%URL%' (line 1 pos 1): Root element is missing"));
-        refused("comment-only.xml", QStringLiteral("In '%URL%' (line 3 pos 1): Root element is missing"));
-        refused("text-after-root.xml", QStringLiteral("In '%URL%' (line 3 pos 3): Illegal at document level"));
-        refused("cdata-before-root.xml", QStringLiteral("In '%URL%' (line 1 pos 1): Illegal at document level"));
-        refused("second-root.xml", QStringLiteral("In '%URL%' (line 2 pos 1): Only one root element is allowed"));
+        refused("comment-only.xml",
+                QStringLiteral("In '%URL%' (line 3 pos 1): Root element is missing"));
+        refused("text-after-root.xml",
+                QStringLiteral("In '%URL%' (line 3 pos 3): Illegal at document level"));
+        refused("cdata-before-root.xml",
+                QStringLiteral("In '%URL%' (line 1 pos 1): Illegal at document level"));
+        refused("second-root.xml",
+                QStringLiteral("In '%URL%' (line 2 pos 1): Only one root element is allowed"));
         refused("declaration-not-at-start.xml",
-                QStringLiteral("In '%URL%' (line 2 pos 1): XML declaration allowed only at the start of the document"));
-        refused("unclosed-root.xml", QStringLiteral("In '%URL%' (line 2 pos 22): Start-end tags mismatch"));
+                QStringLiteral("In '%URL%' (line 2 pos 1): XML declaration allowed only at the "
+                               "start of the document"));
+        refused("unclosed-root.xml",
+                QStringLiteral("In '%URL%' (line 2 pos 22): Start-end tags mismatch"));
         refused("unquoted-attribute.xml",
                 QStringLiteral("In '%URL%' (line 2 pos 17): Error parsing element attribute"));
         // Line breaks LF, CR LF and a lone CR; a tab and umlauts count one position each.
-        refused("fault-position.xml", QStringLiteral("In '%URL%' (line 4 pos 34): Error parsing element attribute"));
-        refused("invalid-utf8.xml", QStringLiteral("In '%URL%' (line 7 pos 46): Invalid UTF-8 byte sequence"));
-        refused("nul-byte.xml", QStringLiteral("In '%URL%' (line 7 pos 42): Character of code 0 is not allowed"));
-        refused("reference-to-zero.xml", QStringLiteral("In '%URL%' (line 7 pos 43): Invalid character reference"));
+        refused("fault-position.xml",
+                QStringLiteral("In '%URL%' (line 4 pos 34): Error parsing element attribute"));
+        refused("invalid-utf8.xml",
+                QStringLiteral("In '%URL%' (line 7 pos 46): Invalid UTF-8 byte sequence"));
+        refused("nul-byte.xml",
+                QStringLiteral("In '%URL%' (line 7 pos 42): Character of code 0 is not allowed"));
+        refused("reference-to-zero.xml",
+                QStringLiteral("In '%URL%' (line 7 pos 43): Invalid character reference"));
         refused("reference-to-surrogate.xml",
                 QStringLiteral("In '%URL%' (line 7 pos 41): Invalid character reference"));
-        refused("duplicate-attribute.xml", QStringLiteral("In '%URL%' (line 7 pos 47): Duplicate attribute 'text'"));
-        refused("windows-1252.xml",
-                QStringLiteral("In '%URL%' (line 1 pos 31): Encoding 'windows-1252' is not supported"));
+        refused("duplicate-attribute.xml",
+                QStringLiteral("In '%URL%' (line 7 pos 47): Duplicate attribute 'text'"));
+        refused(
+            "windows-1252.xml",
+            QStringLiteral("In '%URL%' (line 1 pos 31): Encoding 'windows-1252' is not supported"));
         refused("wrong-root.xml", QStringLiteral("EDOMHierarchyRequest in Document.InsertBefore"));
         refused("no-grid.xml", QStringLiteral("Not a valid grid file"));
-        refused("row-beyond-limit.xml",
-                QStringLiteral("A cell entry names row 1000000; a table holds at most 1000000 rows"));
+        refused(
+            "row-beyond-limit.xml",
+            QStringLiteral("A cell entry names row 1000000; a table holds at most 1000000 rows"));
     }
     void shouldLoadOrRefuseFixtures()
     {
@@ -476,92 +516,119 @@ private slots:
         const QString loaded = QStringLiteral("1,1=eins");
         const QString invalid = QStringLiteral("Not a valid grid file");
 
-        QTest::newRow("version 7") << gridDocument("version=\"7\"", ContentTrue, cellcount1, one) << QString()
-                                   << loaded;
-        QTest::newRow("version by reference") << gridDocument("version=\"&#51;\"", ContentTrue, cellcount1, one)
-                                              << QString() << loaded;
-        for (const char *version : {"version=\"-1\"", "version=\"3.0\"", "version=\"\"", "version=\" 3\"",
-                                    "version=\"99999999999\"", "Version=\"3\""}) {
-            QTest::newRow(version) << gridDocument(version, ContentTrue, cellcount1, one) << invalid << QString();
+        QTest::newRow("version 7")
+            << gridDocument("version=\"7\"", ContentTrue, cellcount1, one) << QString() << loaded;
+        QTest::newRow("version by reference")
+            << gridDocument("version=\"&#51;\"", ContentTrue, cellcount1, one) << QString()
+            << loaded;
+        for (const char *version : {"version=\"-1\"", "version=\"3.0\"", "version=\"\"",
+                                    "version=\" 3\"", "version=\"99999999999\"", "Version=\"3\""}) {
+            QTest::newRow(version)
+                << gridDocument(version, ContentTrue, cellcount1, one) << invalid << QString();
         }
 
         for (const char *flag : {"TRUE", "true", "tRuE"})
-            QTest::newRow(flag) << gridDocument(V3, QByteArray("content=\"") + flag + '"', cellcount1, one)
+            QTest::newRow(flag) << gridDocument(V3, QByteArray("content=\"") + flag + '"',
+                                                cellcount1, one)
                                 << QString() << loaded;
-        for (const char *options : {"content=\"yes\"", "content=\"1\"", "content=\"False\"", "create=\"True\""})
-            QTest::newRow(options) << gridDocument(V3, options, cellcount1, one) << QString() << QString();
+        for (const char *options :
+             {"content=\"yes\"", "content=\"1\"", "content=\"False\"", "create=\"True\""})
+            QTest::newRow(options)
+                << gridDocument(V3, options, cellcount1, one) << QString() << QString();
 
         QTest::newRow("cellcount beyond the entries")
-            << gridDocument(V3, ContentTrue, "cellcount=\"1000000000\"", one) << QString() << loaded;
+            << gridDocument(V3, ContentTrue, "cellcount=\"1000000000\"", one) << QString()
+            << loaded;
         QTest::newRow("entries above cellcount are not read")
-            << gridDocument(V3, ContentTrue, cellcount1, one + "<cell2 column=\"2\" row=\"1\" text=\"zwei\"/>")
+            << gridDocument(V3, ContentTrue, cellcount1,
+                            one + "<cell2 column=\"2\" row=\"1\" text=\"zwei\"/>")
             << QString() << loaded;
         for (const char *count : {"", "cellcount=\"abc\"", "cellcount=\"-3\"", "cellcount=\"0\""})
             QTest::newRow(count[0] ? count : "no cellcount")
                 << gridDocument(V3, ContentTrue, count, one) << QString() << QString();
 
         QTest::newRow("positions passed over")
-            << gridDocument(V3, ContentTrue, "cellcount=\"6\"",
-                            "<cell1 column=\"1\" row=\"-1\" text=\"a\"/><cell2 row=\"1\" text=\"b\"/>"
-                            "<cell3 column=\"4\" row=\"1\" text=\"c\"/><cell4 column=\"x\" row=\"1\" text=\"d\"/>"
-                            "<cell5 column=\"1\" row=\"1e2\" text=\"e\"/><cell6 column=\"3\" row=\"2\" text=\"f\"/>")
+            << gridDocument(
+                   V3, ContentTrue, "cellcount=\"6\"",
+                   "<cell1 column=\"1\" row=\"-1\" text=\"a\"/><cell2 row=\"1\" text=\"b\"/>"
+                   "<cell3 column=\"4\" row=\"1\" text=\"c\"/><cell4 column=\"x\" row=\"1\" "
+                   "text=\"d\"/>"
+                   "<cell5 column=\"1\" row=\"1e2\" text=\"e\"/><cell6 column=\"3\" row=\"2\" "
+                   "text=\"f\"/>")
             << QString() << QStringLiteral("3,2=f");
         QTest::newRow("entry without text empties its cell")
-            << gridDocument(V3, ContentTrue, cellcount1, "<cell1 column=\"2\" row=\"0\"/>") << QString()
-            << QStringLiteral("2,0=");
+            << gridDocument(V3, ContentTrue, cellcount1, "<cell1 column=\"2\" row=\"0\"/>")
+            << QString() << QStringLiteral("2,0=");
         QTest::newRow("lower number wins, wherever it stands")
             << gridDocument(V3, ContentTrue, "cellcount=\"3\"",
-                            "<cell3 column=\"1\" row=\"1\" text=\"drei\"/><cell2 column=\"1\" row=\"1\" text=\"zwei\"/>"
+                            "<cell3 column=\"1\" row=\"1\" text=\"drei\"/><cell2 column=\"1\" "
+                            "row=\"1\" text=\"zwei\"/>"
                             "<cell1 column=\"1\" row=\"0\" text=\"Titel\"/>")
             << QString() << QStringLiteral("1,0=Titel | 1,1=zwei");
         QTest::newRow("first element of a name wins")
-            << gridDocument(V3, ContentTrue, cellcount1, one + "<cell1 column=\"1\" row=\"2\" text=\"zweites\"/>")
+            << gridDocument(V3, ContentTrue, cellcount1,
+                            one + "<cell1 column=\"1\" row=\"2\" text=\"zweites\"/>")
             << QString() << loaded;
         QTest::newRow("leading zero is another name")
-            << gridDocument(V3, ContentTrue, cellcount1, "<cell01 column=\"1\" row=\"1\" text=\"x\"/>") << QString()
-            << QString();
+            << gridDocument(V3, ContentTrue, cellcount1,
+                            "<cell01 column=\"1\" row=\"1\" text=\"x\"/>")
+            << QString() << QString();
         QTest::newRow("content without cells")
             << gridDocument(V3, ContentTrue) << QString() << QString();
         QTest::newRow("only the first grid, content and cells count")
             << QByteArray("<CONFIG><grid version=\"3\"><saveoptions content=\"True\"/>"
-                          "<content><cells cellcount=\"1\">" + one + "</cells>"
-                          "<cells cellcount=\"1\"><cell1 column=\"2\" row=\"2\" text=\"x\"/></cells></content>"
-                          "<content><cells cellcount=\"1\"><cell1 column=\"3\" row=\"3\" text=\"x\"/></cells></content>"
+                          "<content><cells cellcount=\"1\">" +
+                          one +
+                          "</cells>"
+                          "<cells cellcount=\"1\"><cell1 column=\"2\" row=\"2\" "
+                          "text=\"x\"/></cells></content>"
+                          "<content><cells cellcount=\"1\"><cell1 column=\"3\" row=\"3\" "
+                          "text=\"x\"/></cells></content>"
                           "</grid><grid version=\"-1\"/></CONFIG>")
             << QString() << loaded;
         QTest::newRow("duplicate attribute on an element never read")
             << gridDocument(V3, "content=\"True\" create=\"x\" create=\"y\"", cellcount1, one)
-            << QStringLiteral("In '%URL%' (line 4 pos 44): Duplicate attribute 'create'") << QString();
+            << QStringLiteral("In '%URL%' (line 4 pos 44): Duplicate attribute 'create'")
+            << QString();
 
         // Entries as saved files never write them: other attributes, other orders, content.
         QTest::newRow("entry attributes in any order, among others")
-            << gridDocument(V3, ContentTrue, cellcount1, "<cell1 text=\"eins\" extra=\"x\" row=\"1\" column=\"1\"/>")
+            << gridDocument(V3, ContentTrue, cellcount1,
+                            "<cell1 text=\"eins\" extra=\"x\" row=\"1\" column=\"1\"/>")
             << QString() << loaded;
         QTest::newRow("entry holding elements and text")
             << gridDocument(V3, ContentTrue, cellcount1,
                             "<cell1 column=\"1\" row=\"1\" text=\"eins\"><x a=\"1\"/>Text</cell1>")
             << QString() << loaded;
         QTest::newRow("duplicate attribute inside an entry")
-            << gridDocument(V3, ContentTrue, cellcount1,
-                            "<cell1 column=\"1\" row=\"1\" text=\"eins\"><x a=\"1\" a=\"2\"/></cell1>")
+            << gridDocument(
+                   V3, ContentTrue, cellcount1,
+                   "<cell1 column=\"1\" row=\"1\" text=\"eins\"><x a=\"1\" a=\"2\"/></cell1>")
             << QStringLiteral("In '%URL%' (line 7 pos 48): Duplicate attribute 'a'") << QString();
         QTest::newRow("duplicate among an entry's other attributes")
-            << gridDocument(V3, ContentTrue, cellcount1, "<cell1 column=\"1\" x=\"1\" row=\"1\" x=\"2\" text=\"a\"/>")
+            << gridDocument(V3, ContentTrue, cellcount1,
+                            "<cell1 column=\"1\" x=\"1\" row=\"1\" x=\"2\" text=\"a\"/>")
             << QStringLiteral("In '%URL%' (line 7 pos 33): Duplicate attribute 'x'") << QString();
         QTest::newRow("duplicate entry attribute")
-            << gridDocument(V3, ContentTrue, cellcount1, "<cell1 column=\"1\" row=\"1\" text=\"a\" row=\"2\"/>")
+            << gridDocument(V3, ContentTrue, cellcount1,
+                            "<cell1 column=\"1\" row=\"1\" text=\"a\" row=\"2\"/>")
             << QStringLiteral("In '%URL%' (line 7 pos 36): Duplicate attribute 'row'") << QString();
         QTest::newRow("a bad reference before a duplicate is reported first")
-            << gridDocument(V3, ContentTrue, cellcount1, "<cell1 column=\"1\" row=\"1\" text=\"&#0;\" row=\"2\"/>")
-            << QStringLiteral("In '%URL%' (line 7 pos 33): Invalid character reference") << QString();
+            << gridDocument(V3, ContentTrue, cellcount1,
+                            "<cell1 column=\"1\" row=\"1\" text=\"&#0;\" row=\"2\"/>")
+            << QStringLiteral("In '%URL%' (line 7 pos 33): Invalid character reference")
+            << QString();
         QTest::newRow("-0 and a reference to a digit are numbers too")
-            << gridDocument(V3, ContentTrue, cellcount1, "<cell1 column=\"-0\" row=\"&#49;\" text=\"x\"/>") << QString()
-            << QStringLiteral("0,1=x");
+            << gridDocument(V3, ContentTrue, cellcount1,
+                            "<cell1 column=\"-0\" row=\"&#49;\" text=\"x\"/>")
+            << QString() << QStringLiteral("0,1=x");
         QTest::newRow("ten digits with leading zeros")
-            << gridDocument(V3, ContentTrue, cellcount1, "<cell1 column=\"1\" row=\"0000000001\" text=\"x\"/>")
+            << gridDocument(V3, ContentTrue, cellcount1,
+                            "<cell1 column=\"1\" row=\"0000000001\" text=\"x\"/>")
             << QString() << QStringLiteral("1,1=x");
         QTest::newRow("a row beyond int is passed over")
-            << gridDocument(V3, ContentTrue, cellcount1, "<cell1 column=\"1\" row=\"2147483648\" text=\"x\"/>")
+            << gridDocument(V3, ContentTrue, cellcount1,
+                            "<cell1 column=\"1\" row=\"2147483648\" text=\"x\"/>")
             << QString() << QString();
     }
     void shouldReadValuesAsTheFileSays()
@@ -571,7 +638,8 @@ private slots:
         QFETCH(QString, changes);
         const QString path = pathIn(QStringLiteral("values.xml"));
         QVERIFY(writeFile(path, document));
-        message.replace(QStringLiteral("%URL%"), urlOfFolder(m_dir.path()) + QStringLiteral("/values.xml"));
+        message.replace(QStringLiteral("%URL%"),
+                        urlOfFolder(m_dir.path()) + QStringLiteral("/values.xml"));
         checkLoad(path, message, changes);
     }
 
@@ -586,17 +654,22 @@ private slots:
             << QByteArray("<CONFIG\n><grid\nversion=\"3\"\n><x a=\"1\" b c=\"2\"/></grid></CONFIG>")
             << start + QStringLiteral("(line 4 pos 14): Error parsing element attribute");
         QTest::newRow("CR LF and a lone CR after attribute names")
-            << QByteArray("<CONFIG\r\n><grid version\r\n=\"3\" content\r=\"x\"\r\n bad/></grid></CONFIG>")
+            << QByteArray(
+                   "<CONFIG\r\n><grid version\r\n=\"3\" content\r=\"x\"\r\n bad/></grid></CONFIG>")
             << start + QStringLiteral("(line 5 pos 6): Error parsing element attribute");
         QTest::newRow("declaration and element names, fault found after parsing")
-            << QByteArray("<?xml\nversion=\"1.0\"?>\n<CONFIG\r\n>\n<grid\rversion=\"3\" version=\"4\"/></CONFIG>")
+            << QByteArray("<?xml\nversion=\"1.0\"?>\n<CONFIG\r\n>\n<grid\rversion=\"3\" "
+                          "version=\"4\"/></CONFIG>")
             << start + QStringLiteral("(line 6 pos 13): Duplicate attribute 'version'");
         QTest::newRow("fault on the LF of a CR LF after a name")
-            << QByteArray("<CONFIG\r\n") << start + QStringLiteral("(line 1 pos 8): Error parsing start element tag");
+            << QByteArray("<CONFIG\r\n")
+            << start + QStringLiteral("(line 1 pos 8): Error parsing start element tag");
         QTest::newRow("fault on a lone CR after a name")
-            << QByteArray("<CONFIG\r") << start + QStringLiteral("(line 1 pos 8): Error parsing start element tag");
+            << QByteArray("<CONFIG\r")
+            << start + QStringLiteral("(line 1 pos 8): Error parsing start element tag");
         QTest::newRow("fault at the end, after an attribute name and CR LF")
-            << QByteArray("<CONFIG a\r\n") << start + QStringLiteral("(line 2 pos 1): Error parsing element attribute");
+            << QByteArray("<CONFIG a\r\n")
+            << start + QStringLiteral("(line 2 pos 1): Error parsing element attribute");
         QTest::newRow("two LF after an attribute name")
             << QByteArray("<CONFIG a\n\n=")
             << start + QStringLiteral("(line 3 pos 1): Error parsing element attribute");
@@ -613,7 +686,8 @@ private slots:
         QFETCH(QString, message);
         const QString path = pathIn(QStringLiteral("breaks.xml"));
         QVERIFY(writeFile(path, document));
-        message.replace(QStringLiteral("%URL%"), urlOfFolder(m_dir.path()) + QStringLiteral("/breaks.xml"));
+        message.replace(QStringLiteral("%URL%"),
+                        urlOfFolder(m_dir.path()) + QStringLiteral("/breaks.xml"));
         checkLoad(path, message, QString());
     }
 
@@ -622,14 +696,15 @@ private slots:
         QTest::addColumn<QByteArray>("encoding");
         QTest::addColumn<bool>("latin1"); // the text's bytes
         QTest::addColumn<QString>("message");
-        for (const char *name : {"ISO-8859-1", "iso_8859-1", "Iso8859-1", "LATIN1", "l1", "ISO-IR-100", "ibm819",
-                                 "cp819", "CSisoLATIN1"})
+        for (const char *name : {"ISO-8859-1", "iso_8859-1", "Iso8859-1", "LATIN1", "l1",
+                                 "ISO-IR-100", "ibm819", "cp819", "CSisoLATIN1"})
             QTest::newRow(name) << QByteArray(name) << true << QString();
         for (const char *name : {"utf-8", "UTF-8"})
             QTest::newRow(name) << QByteArray(name) << false << QString();
         for (const char *name : {"latin-1", "UTF8", "utf-16", "ISO-8859-15"})
             QTest::newRow(name) << QByteArray(name) << true
-                                << QStringLiteral("In '%URL%' (line 1 pos 31): Encoding '%1' is not supported")
+                                << QStringLiteral(
+                                       "In '%URL%' (line 1 pos 31): Encoding '%1' is not supported")
                                        .arg(QString::fromLatin1(name));
     }
     void shouldAcceptEveryLatin1NameInAnyCapitalisation()
@@ -637,13 +712,15 @@ private slots:
         QFETCH(QByteArray, encoding);
         QFETCH(bool, latin1);
         QFETCH(QString, message);
-        const QByteArray text = latin1 ? QByteArray("Gr\xF6\xDF\x65") : QByteArray("Gr\xC3\xB6\xC3\x9F\x65");
+        const QByteArray text =
+            latin1 ? QByteArray("Gr\xF6\xDF\x65") : QByteArray("Gr\xC3\xB6\xC3\x9F\x65");
         QByteArray document = gridDocument(V3, ContentTrue, "cellcount=\"1\"",
                                            "<cell1 column=\"1\" row=\"1\" text=\"" + text + "\"/>");
         document.replace("encoding=\"UTF-8\"", "encoding=\"" + encoding + '"');
         const QString path = pathIn(QStringLiteral("encoding.xml"));
         QVERIFY(writeFile(path, document));
-        message.replace(QStringLiteral("%URL%"), urlOfFolder(m_dir.path()) + QStringLiteral("/encoding.xml"));
+        message.replace(QStringLiteral("%URL%"),
+                        urlOfFolder(m_dir.path()) + QStringLiteral("/encoding.xml"));
         checkLoad(path, message, message.isEmpty() ? QStringLiteral("1,1=Größe") : QString());
     }
 
@@ -681,7 +758,8 @@ private slots:
         QTest::newRow("empty path") << QString() << missing;
         const QString fifo = pathIn(QStringLiteral("pipe.xml"));
         QVERIFY(mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
-        QTest::newRow("a pipe, which would block") << fifo << QStringLiteral("Unable to open file \"%1\"").arg(fifo);
+        QTest::newRow("a pipe, which would block")
+            << fifo << QStringLiteral("Unable to open file \"%1\"").arg(fifo);
     }
     void shouldRefuseWhatIsNotAReadableFile()
     {
@@ -698,9 +776,11 @@ private slots:
         QTest::newRow("plain") << QStringLiteral("leer.xml") << QStringLiteral("leer.xml") << false;
         QTest::newRow("kept punctuation") << QStringLiteral("!$&'()*+,-.;=@_~.xml")
                                           << QStringLiteral("!$&'()*+,-.;=@_~.xml") << false;
-        QTest::newRow("encoded bytes") << QStringLiteral("mit Leer #1?%ü[].xml")
-                                       << QStringLiteral("mit%20Leer%20%231%3F%25%C3%BC%5B%5D.xml") << false;
-        QTest::newRow("relative path") << QStringLiteral("relativ.xml") << QStringLiteral("relativ.xml") << true;
+        QTest::newRow("encoded bytes")
+            << QStringLiteral("mit Leer #1?%ü[].xml")
+            << QStringLiteral("mit%20Leer%20%231%3F%25%C3%BC%5B%5D.xml") << false;
+        QTest::newRow("relative path")
+            << QStringLiteral("relativ.xml") << QStringLiteral("relativ.xml") << true;
     }
     void shouldNameTheFileByItsPercentEncodedUrl()
     {
@@ -712,7 +792,8 @@ private slots:
         if (relative)
             QVERIFY(QDir::setCurrent(m_dir.path()));
         FactorTable table;
-        const QString message = failureOf([&] { LoadAnalysisFile(table, relative ? name : pathIn(name)); });
+        const QString message =
+            failureOf([&] { LoadAnalysisFile(table, relative ? name : pathIn(name)); });
         QDir::setCurrent(previous);
         QCOMPARE(message, QStringLiteral("In '%1/%2' (line 1 pos 1): Root element is missing")
                               .arg(urlOfFolder(m_dir.path()), inUrl));
@@ -722,13 +803,14 @@ private slots:
     {
         const QString path = pathIn(QStringLiteral("ersetzt.xml"));
         QVERIFY(writeFile(path, QByteArray(50000, 'x')));
-        QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup));
+        QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                QFileDevice::ReadGroup));
         FactorTable table;
         SaveAnalysisFile(table, path);
         QCOMPARE(readFile(path), bytes(analysisFileBytes(table)));
-        QCOMPARE(QFile::permissions(path),
-                 QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser
-                     | QFileDevice::ReadGroup);
+        QCOMPARE(QFile::permissions(path), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                               QFileDevice::ReadUser | QFileDevice::WriteUser |
+                                               QFileDevice::ReadGroup);
     }
 
     void shouldRefuseToCreateAFileWhereNoneCanBe_data()
@@ -746,11 +828,13 @@ private slots:
     void shouldRefuseToCreateAFileWhereNoneCanBe()
     {
         QFETCH(QString, path);
-        const QStringList before = QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::System | QDir::Hidden);
+        const QStringList before =
+            QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::System | QDir::Hidden);
         FactorTable table;
         QCOMPARE(failureOf([&] { SaveAnalysisFile(table, path); }),
                  QStringLiteral("Unable to create file \"%1\"").arg(path));
-        QCOMPARE(QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::System | QDir::Hidden), before);
+        QCOMPARE(QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::System | QDir::Hidden),
+                 before);
         QVERIFY(!QFileInfo(pathIn(QStringLiteral("fifo"))).isFile());
     }
 
@@ -772,7 +856,8 @@ private slots:
         }
         QCOMPARE(message, QStringLiteral("Unable to write file \"%1\": File too large").arg(path));
         QCOMPARE(readFile(path), earlier);
-        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("voll.xml")});
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList {QStringLiteral("voll.xml")});
 
         SaveAnalysisFile(big, path); // the limit is lifted again
         QCOMPARE(readFile(path).size(), qsizetype(analysisFileBytes(big).size()));

@@ -1,8 +1,8 @@
-#include "ColumnSort.h"
-#include "FactorTable.h"
-#include "SortKey.h"
 #include "SortOrders.h"
-#include "TableCursor.h"
+#include "table/core/ColumnSort.h"
+#include "table/core/FactorTable.h"
+#include "table/core/SortKey.h"
+#include "table/core/TableCursor.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -54,7 +54,8 @@ QString rowString(const FactorTable &t, int row)
 {
     QStringList parts;
     for (int c = 0; c < FactorTable::ColCount; ++c)
-        parts << QString::fromLatin1(QByteArray(t.cell(c, row).data(), qsizetype(t.cell(c, row).size())).toHex());
+        parts << QString::fromLatin1(
+            QByteArray(t.cell(c, row).data(), qsizetype(t.cell(c, row).size())).toHex());
     parts << QString::number(t.rowHeight(row));
     return parts.join(QLatin1Char('|'));
 }
@@ -95,7 +96,8 @@ struct ReferenceSort
     int compare(int a, int b)
     {
         ++comparisons;
-        const int c = compareTexts(table.cell(column, order[std::size_t(a)]), table.cell(column, order[std::size_t(b)]));
+        const int c = compareTexts(table.cell(column, order[std::size_t(a)]),
+                                   table.cell(column, order[std::size_t(b)]));
         return descending ? -c : c;
     }
 
@@ -141,7 +143,6 @@ struct ReferenceSort
     }
 };
 
-
 struct RandomTable
 {
     std::vector<std::array<std::string, 4>> rows;
@@ -174,7 +175,8 @@ void checkAgainstReference(const RandomTable &content, int column, SortDirection
     expectedCursor.setCurrentCell(current);
     actualCursor.setCurrentCell(current);
 
-    ReferenceSort reference{expected, column, direction == SortDirection::Descending, compareTexts, {}, {}};
+    ReferenceSort reference {expected,     column, direction == SortDirection::Descending,
+                             compareTexts, {},     {}};
     reference.run();
     const Exchanges &expectedExchanges = reference.exchanges;
 
@@ -193,16 +195,16 @@ void checkAgainstReference(const RandomTable &content, int column, SortDirection
 }
 
 const std::vector<std::string> wellFormedPieces = {
-    "", "a", "A", "b", "B", "ä", "Ä", "10", "9", "ß", "İ", "i\xCC\x87", "ı", "Apfel", "apfel",
-    "z", "Z", "é", "É", "ǅ", "ǆ", "Ω", "ω", " ", "\xF0\x90\x90\x80",
+    "",      "a",     "A", "b", "B", "ä", "Ä", "10", "9", "ß", "İ", "i\xCC\x87",        "ı",
+    "Apfel", "apfel", "z", "Z", "é", "É", "ǅ", "ǆ",  "Ω", "ω", " ", "\xF0\x90\x90\x80",
 };
 
 // Bytes that make up well-formed and broken UTF-8 alike, a capital sigma (CE A3) and
 // alpha (CE 91) among them.
 const std::vector<char> loosePieces = {
-    '\0', 'A', 'a', '\'', char(0x80), char(0xC3), char(0x84), char(0xA4), char(0xCE),
-    char(0xA3), char(0x91), char(0xCF), char(0x83), char(0xC4), char(0xB0), char(0xFF),
-    char(0xED), char(0xA0), char(0xF0), char(0x9F),
+    '\0',       'A',        'a',        '\'',       char(0x80), char(0xC3), char(0x84),
+    char(0xA4), char(0xCE), char(0xA3), char(0x91), char(0xCF), char(0x83), char(0xC4),
+    char(0xB0), char(0xFF), char(0xED), char(0xA0), char(0xF0), char(0x9F),
 };
 
 std::string randomText(std::mt19937 &rng, bool looseBytes)
@@ -222,9 +224,8 @@ std::string randomText(std::mt19937 &rng, bool looseBytes)
 
 void sortInThreadWithStack(FactorTable &t, std::size_t stackBytes, SortStats &stats)
 {
-    std::unique_ptr<QThread> thread(QThread::create([&] {
-        stats = sortFactorRows(t, DescriptionColumn, SortDirection::Ascending);
-    }));
+    std::unique_ptr<QThread> thread(QThread::create(
+        [&] { stats = sortFactorRows(t, DescriptionColumn, SortDirection::Ascending); }));
     thread->setStackSize(uint(stackBytes));
     thread->start();
     QVERIFY(thread->wait(QDeadlineTimer(120000)));
@@ -249,25 +250,32 @@ private slots:
         QTest::newRow("dotless i and plain I stay language-neutral")
             << QByteArray("ıI") << QByteArray("ıi");
         QTest::newRow("title case digraph") << QByteArray("ǅ") << QByteArray("ǆ");
-        QTest::newRow("Kelvin sign shrinks to one byte") << QByteArray("\xE2\x84\xAA") << QByteArray("k");
-        QTest::newRow("four-byte letter") << QByteArray("\xF0\x90\x90\x80") << QByteArray("\xF0\x90\x90\xA8");
-        QTest::newRow("sigma at the end of a word") << QByteArray("ΟΔΟΣ ΣΑ") << QByteArray("οδος σα");
+        QTest::newRow("Kelvin sign shrinks to one byte")
+            << QByteArray("\xE2\x84\xAA") << QByteArray("k");
+        QTest::newRow("four-byte letter")
+            << QByteArray("\xF0\x90\x90\x80") << QByteArray("\xF0\x90\x90\xA8");
+        QTest::newRow("sigma at the end of a word")
+            << QByteArray("ΟΔΟΣ ΣΑ") << QByteArray("οδος σα");
         QTest::newRow("lone sigma") << QByteArray("Σ") << QByteArray("σ");
-        QTest::newRow("sigma before apostrophe and letter") << QByteArray("ΑΣ'Α") << QByteArray("ασ'α");
+        QTest::newRow("sigma before apostrophe and letter")
+            << QByteArray("ΑΣ'Α") << QByteArray("ασ'α");
         QTest::newRow("sigma before apostrophe only") << QByteArray("ΑΣ'") << QByteArray("ας'");
-        QTest::newRow("sigma after a combining mark") << QByteArray("Α\xCC\x81Σ") << QByteArray("α\xCC\x81ς");
+        QTest::newRow("sigma after a combining mark")
+            << QByteArray("Α\xCC\x81Σ") << QByteArray("α\xCC\x81ς");
         QTest::newRow("sigma after a digit") << QByteArray("1Σ") << QByteArray("1σ");
         QTest::newRow("sigma after a circled letter") << QByteArray("ⒶΣ") << QByteArray("ⓐς");
         QTest::newRow("invalid byte breaks the word")
             << QByteArray("Α\xFFΣ") << QByteArray("α\xFFσ");
-        QTest::newRow("invalid byte ends the word")
-            << QByteArray("ΑΣ\xFF") << QByteArray("ας\xFF");
-        QTest::newRow("stray continuation bytes") << QByteArray("\x80\x41\xBF") << QByteArray("\x80\x61\xBF");
+        QTest::newRow("invalid byte ends the word") << QByteArray("ΑΣ\xFF") << QByteArray("ας\xFF");
+        QTest::newRow("stray continuation bytes")
+            << QByteArray("\x80\x41\xBF") << QByteArray("\x80\x61\xBF");
         QTest::newRow("truncated sequence before a letter")
             << QByteArray("\xC3\x41\xE2\x82") << QByteArray("\xC3\x61\xE2\x82");
-        QTest::newRow("overlong A is not a letter") << QByteArray("\xC1\x81\xE0\x81\x81") << QByteArray("\xC1\x81\xE0\x81\x81");
+        QTest::newRow("overlong A is not a letter")
+            << QByteArray("\xC1\x81\xE0\x81\x81") << QByteArray("\xC1\x81\xE0\x81\x81");
         QTest::newRow("surrogate") << QByteArray("\xED\xA0\x80") << QByteArray("\xED\xA0\x80");
-        QTest::newRow("beyond U+10FFFF") << QByteArray("\xF4\x90\x80\x80\xF5\xFF") << QByteArray("\xF4\x90\x80\x80\xF5\xFF");
+        QTest::newRow("beyond U+10FFFF")
+            << QByteArray("\xF4\x90\x80\x80\xF5\xFF") << QByteArray("\xF4\x90\x80\x80\xF5\xFF");
         QTest::newRow("NUL bytes") << QByteArray("A\0B", 3) << QByteArray("a\0b", 3);
         QTest::newRow("empty") << QByteArray() << QByteArray();
     }
@@ -299,9 +307,12 @@ private slots:
         QTest::newRow("dotted capital I after plain i") << QByteArray("İ") << QByteArray("ia") << 1;
         QTest::newRow("sharp s is not ss") << QByteArray("ß") << QByteArray("SS") << 1;
         QTest::newRow("final sigma before sigma") << QByteArray("ΟΔΟΣ") << QByteArray("οδοσ") << -1;
-        QTest::newRow("final sigma matches final sigma") << QByteArray("ΟΔΟΣ") << QByteArray("οδος") << 0;
-        QTest::newRow("invalid bytes keep their value") << QByteArray("A\xFF") << QByteArray("a\xFE") << 1;
-        QTest::newRow("truncated lead byte is a prefix") << QByteArray("\xC3") << QByteArray("Ä") << -1;
+        QTest::newRow("final sigma matches final sigma")
+            << QByteArray("ΟΔΟΣ") << QByteArray("οδος") << 0;
+        QTest::newRow("invalid bytes keep their value")
+            << QByteArray("A\xFF") << QByteArray("a\xFE") << 1;
+        QTest::newRow("truncated lead byte is a prefix")
+            << QByteArray("\xC3") << QByteArray("Ä") << -1;
     }
     void shouldCompareLowerCasedBytes()
     {
@@ -320,18 +331,29 @@ private slots:
         QTest::addColumn<QStringList>("texts");
         QTest::addColumn<int>("clicks");
         QTest::addColumn<QString>("order");
-        QTest::newRow("b, A, c, empty: first click") << 1 << QStringList{"b", "A", "c", ""} << 1 << "4,2,1,3";
-        QTest::newRow("b, A, c, empty: second click") << 1 << QStringList{"b", "A", "c", ""} << 2 << "3,1,2,4";
-        QTest::newRow("b, A, c, empty: third click") << 1 << QStringList{"b", "A", "c", ""} << 3 << "4,2,1,3";
-        QTest::newRow("empty number column, four rows") << 0 << QStringList{"", "", "", ""} << 1 << "3,4,1,2";
-        QTest::newRow("empty number column, five rows") << 0 << QStringList{"", "", "", "", ""} << 1 << "4,5,3,1,2";
-        QTest::newRow("empty number column, four rows, second click") << 0 << QStringList{"", "", "", ""} << 2 << "1,2,3,4";
-        QTest::newRow("equal strengths move as well") << 3 << QStringList{"5", "5", "5", "5"} << 1 << "3,4,1,2";
-        QTest::newRow("apfel and Apfel are equal") << 1 << QStringList{"apfel", "Apfel", "APFEL", "aPfEl"} << 1 << "3,4,1,2";
-        QTest::newRow("10 before 9") << 3 << QStringList{"9", "10", "2", "100"} << 1 << "2,4,3,1";
-        QTest::newRow("umlauts after z") << 1 << QStringList{"Zebra", "Äpfel", "apfel", "Öl"} << 1 << "3,1,2,4";
-        QTest::newRow("umlauts descending") << 1 << QStringList{"Zebra", "Äpfel", "apfel", "Öl"} << 2 << "4,2,1,3";
-        QTest::newRow("dotted capital I between i and j") << 2 << QStringList{"İ", "ia", "J", "ı"} << 1 << "2,1,3,4";
+        QTest::newRow("b, A, c, empty: first click")
+            << 1 << QStringList {"b", "A", "c", ""} << 1 << "4,2,1,3";
+        QTest::newRow("b, A, c, empty: second click")
+            << 1 << QStringList {"b", "A", "c", ""} << 2 << "3,1,2,4";
+        QTest::newRow("b, A, c, empty: third click")
+            << 1 << QStringList {"b", "A", "c", ""} << 3 << "4,2,1,3";
+        QTest::newRow("empty number column, four rows")
+            << 0 << QStringList {"", "", "", ""} << 1 << "3,4,1,2";
+        QTest::newRow("empty number column, five rows")
+            << 0 << QStringList {"", "", "", "", ""} << 1 << "4,5,3,1,2";
+        QTest::newRow("empty number column, four rows, second click")
+            << 0 << QStringList {"", "", "", ""} << 2 << "1,2,3,4";
+        QTest::newRow("equal strengths move as well")
+            << 3 << QStringList {"5", "5", "5", "5"} << 1 << "3,4,1,2";
+        QTest::newRow("apfel and Apfel are equal")
+            << 1 << QStringList {"apfel", "Apfel", "APFEL", "aPfEl"} << 1 << "3,4,1,2";
+        QTest::newRow("10 before 9") << 3 << QStringList {"9", "10", "2", "100"} << 1 << "2,4,3,1";
+        QTest::newRow("umlauts after z")
+            << 1 << QStringList {"Zebra", "Äpfel", "apfel", "Öl"} << 1 << "3,1,2,4";
+        QTest::newRow("umlauts descending")
+            << 1 << QStringList {"Zebra", "Äpfel", "apfel", "Öl"} << 2 << "4,2,1,3";
+        QTest::newRow("dotted capital I between i and j")
+            << 2 << QStringList {"İ", "ia", "J", "ı"} << 1 << "2,1,3,4";
     }
     void shouldSortByTheClickedColumn()
     {
@@ -362,9 +384,10 @@ private slots:
     {
         QFETCH(int, seed);
         QFETCH(bool, looseBytes);
-        std::mt19937 rng{std::uint32_t(seed)};
+        std::mt19937 rng {std::uint32_t(seed)};
         SortBuffers buffers;
-        const TextCompare compare = looseBytes ? TextCompare(compareSortTexts) : TextCompare(compareWithQtLowerCase);
+        const TextCompare compare =
+            looseBytes ? TextCompare(compareSortTexts) : TextCompare(compareWithQtLowerCase);
         for (int round = 0; round < 40; ++round) {
             // Small tables often, so few rows with many equal texts are well covered.
             const int rows = round % 4 == 0 ? 4 + int(rng() % 4) : 4 + int(rng() % 300);
@@ -376,7 +399,7 @@ private slots:
             }
             const int column = int(rng() % 4);
             const auto direction = rng() % 2 ? SortDirection::Descending : SortDirection::Ascending;
-            const CellPos current{1 + int(rng() % 3), 1 + int(rng() % std::uint32_t(rows))};
+            const CellPos current {1 + int(rng() % 3), 1 + int(rng() % std::uint32_t(rows))};
             checkAgainstReference(content, column, direction, compare, current, buffers);
             if (QTest::currentTestFailed())
                 qWarning("round %d: %d rows, column %d", round, rows, column);
@@ -398,14 +421,17 @@ private slots:
         QFETCH(bool, manyPending);
         QFETCH(SortDirection, direction);
         const int rows = 301;
-        const std::vector<int> ranks = manyPending ? test::manyPendingRanks(rows) : test::deepNestingRanks(rows);
+        const std::vector<int> ranks =
+            manyPending ? test::manyPendingRanks(rows) : test::deepNestingRanks(rows);
         RandomTable content;
         for (int r = 1; r <= rows; ++r) {
-            content.rows.push_back({"", test::rankText(ranks[std::size_t(r)], r % 3 == 0), "pro", std::to_string(r)});
+            content.rows.push_back(
+                {"", test::rankText(ranks[std::size_t(r)], r % 3 == 0), "pro", std::to_string(r)});
             content.heights.push_back(r);
         }
         SortBuffers buffers;
-        checkAgainstReference(content, DescriptionColumn, direction, compareWithQtLowerCase, {2, 150}, buffers);
+        checkAgainstReference(content, DescriptionColumn, direction, compareWithQtLowerCase,
+                              {2, 150}, buffers);
     }
 
     // Written as a recursion, these orders nest thousands of calls deep; the sort must
@@ -420,7 +446,8 @@ private slots:
     {
         QFETCH(bool, manyPending);
         const int rows = 12000;
-        const std::vector<int> ranks = manyPending ? test::manyPendingRanks(rows) : test::deepNestingRanks(rows);
+        const std::vector<int> ranks =
+            manyPending ? test::manyPendingRanks(rows) : test::deepNestingRanks(rows);
         FactorTable t;
         t.ensureRowCount(rows + 1);
         for (int r = 1; r <= rows; ++r)
@@ -491,9 +518,10 @@ private slots:
         sorter.headerClicked(t, DescriptionColumn);
 
         QCOMPARE(heightOrder(t), QString("4,3,2,1"));
-        QCOMPARE(cursor.currentCell(), (CellPos{StrengthColumn, 2}));
+        QCOMPARE(cursor.currentCell(), (CellPos {StrengthColumn, 2}));
         QCOMPARE(permuted.count(), 1);
-        QCOMPARE(permuted.at(0).at(0).value<std::vector<int>>(), (std::vector<int>{0, 4, 3, 2, 1}));
+        QCOMPARE(permuted.at(0).at(0).value<std::vector<int>>(),
+                 (std::vector<int> {0, 4, 3, 2, 1}));
         QCOMPARE(finished.count(), 0);
         QCOMPARE(changed.count(), 0);
         QCOMPARE(heights.count(), 0);
@@ -511,13 +539,19 @@ private slots:
         QTest::addColumn<QList<int>>("clicks");
         QTest::addColumn<int>("column");
         QTest::addColumn<SortDirection>("direction");
-        QTest::newRow("first click ascending") << QList<int>{2} << 2 << SortDirection::Ascending;
-        QTest::newRow("second click descending") << QList<int>{2, 2} << 2 << SortDirection::Descending;
-        QTest::newRow("third click ascending") << QList<int>{2, 2, 2} << 2 << SortDirection::Ascending;
-        QTest::newRow("another column starts ascending") << QList<int>{2, 2, 1} << 1 << SortDirection::Ascending;
-        QTest::newRow("back to the first column starts ascending") << QList<int>{2, 2, 1, 2} << 2 << SortDirection::Ascending;
-        QTest::newRow("number column sorts too") << QList<int>{0, 0} << 0 << SortDirection::Descending;
-        QTest::newRow("columns outside the table are ignored") << QList<int>{3, 4, -1, 3} << 3 << SortDirection::Descending;
+        QTest::newRow("first click ascending") << QList<int> {2} << 2 << SortDirection::Ascending;
+        QTest::newRow("second click descending")
+            << QList<int> {2, 2} << 2 << SortDirection::Descending;
+        QTest::newRow("third click ascending")
+            << QList<int> {2, 2, 2} << 2 << SortDirection::Ascending;
+        QTest::newRow("another column starts ascending")
+            << QList<int> {2, 2, 1} << 1 << SortDirection::Ascending;
+        QTest::newRow("back to the first column starts ascending")
+            << QList<int> {2, 2, 1, 2} << 2 << SortDirection::Ascending;
+        QTest::newRow("number column sorts too")
+            << QList<int> {0, 0} << 0 << SortDirection::Descending;
+        QTest::newRow("columns outside the table are ignored")
+            << QList<int> {3, 4, -1, 3} << 3 << SortDirection::Descending;
     }
     void shouldFlipOnlyOnTheSameColumn()
     {
@@ -527,7 +561,7 @@ private slots:
         FactorTable t;
         const char *texts[][4] = {
             {"3", "b", "pro", "2"}, {"", "D", "contra", "10"}, {"1", "a", "Pro", "5"},
-            {"2", "c", "x", ""}, {"", "ä", "contra", "1"},
+            {"2", "c", "x", ""},    {"", "ä", "contra", "1"},
         };
         t.ensureRowCount(6);
         for (int r = 0; r < 5; ++r)

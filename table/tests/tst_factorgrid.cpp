@@ -1,9 +1,9 @@
 // The grid sgdDaten on the offscreen platform: real key presses on the editor and the grid,
 // the mouse, the wheel, and what reaches the window behind the grid.
-#include "CellEditor.h"
-#include "FactorGrid.h"
-#include "FactorTable.h"
 #include "TableTestSupport.h"
+#include "table/core/FactorTable.h"
+#include "table/gui/CellEditor.h"
+#include "table/gui/FactorGrid.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -33,7 +33,8 @@ protected:
     void keyPressEvent(QKeyEvent *event) override
     {
         // A modifier pressed on its own matches no shortcut.
-        static const QList<int> modifierKeys{Qt::Key_Shift, Qt::Key_Control, Qt::Key_Alt, Qt::Key_Meta};
+        static const QList<int> modifierKeys {Qt::Key_Shift, Qt::Key_Control, Qt::Key_Alt,
+                                              Qt::Key_Meta};
         if (!modifierKeys.contains(event->key()))
             keys << QKeySequence(event->keyCombination()).toString();
         event->accept();
@@ -49,7 +50,7 @@ struct Key
 // Names of the keys the tests press; any other word is typed as text.
 const QHash<QString, Key> &namedKeys()
 {
-    static const QHash<QString, Key> keys{
+    static const QHash<QString, Key> keys {
         {"Up", {Qt::Key_Up, Qt::NoModifier}},
         {"Down", {Qt::Key_Down, Qt::NoModifier}},
         {"ShiftDown", {Qt::Key_Down, Qt::ShiftModifier}},
@@ -136,8 +137,9 @@ class TestFactorGrid : public QObject
     void wheel(int notches, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {
         const QPoint pos = inCell(2, 1);
-        QWheelEvent event(pos, grid->viewport()->mapToGlobal(pos), QPoint(), QPoint(0, 120 * notches),
-                          Qt::NoButton, modifiers, Qt::NoScrollPhase, false);
+        QWheelEvent event(pos, grid->viewport()->mapToGlobal(pos), QPoint(),
+                          QPoint(0, 120 * notches), Qt::NoButton, modifiers, Qt::NoScrollPhase,
+                          false);
         QApplication::sendEvent(grid->viewport(), &event);
     }
 
@@ -190,36 +192,79 @@ private slots:
         QTest::addColumn<QString>("expected");
         QTest::addColumn<QString>("editorText");
 
-        QTest::newRow("down stops on the empty last row") << "Down Down Down Down" << "1,4 rows=5" << "";
-        QTest::newRow("shift+down moves like down") << "ShiftDown" << "1,2 rows=5" << "";
-        QTest::newRow("text in the last row: down appends") << "Down Down Down x Down" << "1,5 rows=6" << "";
-        QTest::newRow("up removes the appended row") << "Down Down Down x Down Up" << "1,4 rows=5" << "x";
-        QTest::newRow("typing keeps the appended row") << "Down Down Down x Down y Up" << "1,4 rows=6" << "x";
-        QTest::newRow("backspace keeps the appended row")
-            << "Down Down Down x Down Backspace Up" << "1,4 rows=6" << "x";
-        QTest::newRow("shift+tab out of the appended row")
-            << "Down Down Down x Down Backtab" << "3,4 rows=5" << "";
-        QTest::newRow("tab through a row") << "a Tab b Tab c Tab" << "1,2 rows=5" << "";
-        QTest::newRow("tab at the last cell with text")
-            << "Down Down Down x Tab Tab Tab" << "1,5 rows=6" << "";
-        QTest::newRow("tab at the last cell without text") << "Down Down Down Tab Tab Tab" << "3,4 rows=5" << "";
-        QTest::newRow("enter at the last cell never appends")
-            << "Down Down Down x Tab Tab Enter" << "3,4 rows=5" << "";
-        QTest::newRow("enter in 3,2 goes to 1,3") << "Down Tab Tab Enter" << "1,3 rows=5" << "";
-        QTest::newRow("keypad enter likewise") << "Down Tab Tab KeypadEnter" << "1,3 rows=5" << "";
-        QTest::newRow("shift+enter in 1,1") << "ShiftEnter" << "1,1 rows=5" << "";
-        QTest::newRow("shift+enter back a row") << "Down ShiftEnter" << "3,1 rows=5" << "";
-        QTest::newRow("shift+tab in 1,1 keeps the focus") << "Backtab x" << "1,1 rows=5" << "x";
-        QTest::newRow("left inside the text moves the caret") << "abc Left Left x" << "1,1 rows=5" << "axbc";
-        QTest::newRow("right at the end of the text leaves") << "abc Right" << "2,1 rows=5" << "";
-        QTest::newRow("left at the start of the text leaves") << "Tab abc Home Left" << "1,1 rows=5" << "";
+        QTest::newRow("down stops on the empty last row") << "Down Down Down Down"
+                                                          << "1,4 rows=5"
+                                                          << "";
+        QTest::newRow("shift+down moves like down") << "ShiftDown"
+                                                    << "1,2 rows=5"
+                                                    << "";
+        QTest::newRow("text in the last row: down appends") << "Down Down Down x Down"
+                                                            << "1,5 rows=6"
+                                                            << "";
+        QTest::newRow("up removes the appended row") << "Down Down Down x Down Up"
+                                                     << "1,4 rows=5"
+                                                     << "x";
+        QTest::newRow("typing keeps the appended row") << "Down Down Down x Down y Up"
+                                                       << "1,4 rows=6"
+                                                       << "x";
+        QTest::newRow("backspace keeps the appended row") << "Down Down Down x Down Backspace Up"
+                                                          << "1,4 rows=6"
+                                                          << "x";
+        QTest::newRow("shift+tab out of the appended row") << "Down Down Down x Down Backtab"
+                                                           << "3,4 rows=5"
+                                                           << "";
+        QTest::newRow("tab through a row") << "a Tab b Tab c Tab"
+                                           << "1,2 rows=5"
+                                           << "";
+        QTest::newRow("tab at the last cell with text") << "Down Down Down x Tab Tab Tab"
+                                                        << "1,5 rows=6"
+                                                        << "";
+        QTest::newRow("tab at the last cell without text") << "Down Down Down Tab Tab Tab"
+                                                           << "3,4 rows=5"
+                                                           << "";
+        QTest::newRow("enter at the last cell never appends") << "Down Down Down x Tab Tab Enter"
+                                                              << "3,4 rows=5"
+                                                              << "";
+        QTest::newRow("enter in 3,2 goes to 1,3") << "Down Tab Tab Enter"
+                                                  << "1,3 rows=5"
+                                                  << "";
+        QTest::newRow("keypad enter likewise") << "Down Tab Tab KeypadEnter"
+                                               << "1,3 rows=5"
+                                               << "";
+        QTest::newRow("shift+enter in 1,1") << "ShiftEnter"
+                                            << "1,1 rows=5"
+                                            << "";
+        QTest::newRow("shift+enter back a row") << "Down ShiftEnter"
+                                                << "3,1 rows=5"
+                                                << "";
+        QTest::newRow("shift+tab in 1,1 keeps the focus") << "Backtab x"
+                                                          << "1,1 rows=5"
+                                                          << "x";
+        QTest::newRow("left inside the text moves the caret") << "abc Left Left x"
+                                                              << "1,1 rows=5"
+                                                              << "axbc";
+        QTest::newRow("right at the end of the text leaves") << "abc Right"
+                                                             << "2,1 rows=5"
+                                                             << "";
+        QTest::newRow("left at the start of the text leaves") << "Tab abc Home Left"
+                                                              << "1,1 rows=5"
+                                                              << "";
         QTest::newRow("arriving selects all: left leaves, typing replaces")
-            << "abc Tab Left Right Left z" << "1,1 rows=5" << "z";
-        QTest::newRow("home and end move the caret") << "bc Home a End d" << "1,1 rows=5" << "abcd";
-        QTest::newRow("ctrl+end and ctrl+home") << "Tab CtrlEnd" << "2,4 rows=5" << "";
-        QTest::newRow("ctrl+home") << "Tab Down Down CtrlHome" << "2,1 rows=5" << "";
-        QTest::newRow("F2 in the editor puts the caret at the end")
-            << "ab Tab Left F2 c" << "1,1 rows=5" << "abc";
+            << "abc Tab Left Right Left z"
+            << "1,1 rows=5"
+            << "z";
+        QTest::newRow("home and end move the caret") << "bc Home a End d"
+                                                     << "1,1 rows=5"
+                                                     << "abcd";
+        QTest::newRow("ctrl+end and ctrl+home") << "Tab CtrlEnd"
+                                                << "2,4 rows=5"
+                                                << "";
+        QTest::newRow("ctrl+home") << "Tab Down Down CtrlHome"
+                                   << "2,1 rows=5"
+                                   << "";
+        QTest::newRow("F2 in the editor puts the caret at the end") << "ab Tab Left F2 c"
+                                                                    << "1,1 rows=5"
+                                                                    << "abc";
     }
     void shouldMoveEditAndAppendByKeys()
     {
@@ -240,16 +285,26 @@ private slots:
     {
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("reaches");
-        QTest::newRow("Esc") << "Esc" << "Esc";
-        QTest::newRow("Ctrl+C") << "CtrlC" << "Ctrl+C";
-        QTest::newRow("F5") << "F5" << "F5";
-        QTest::newRow("Ctrl+O") << "CtrlO" << "Ctrl+O";
-        QTest::newRow("Ctrl+S") << "CtrlS" << "Ctrl+S";
-        QTest::newRow("Ctrl+Alt+S") << "CtrlAltS" << "Ctrl+Alt+S";
-        QTest::newRow("Down is the table's") << "Down" << "";
-        QTest::newRow("Tab is the table's") << "Tab" << "";
-        QTest::newRow("Ctrl+V is the editor's") << "CtrlV" << "";
-        QTest::newRow("a letter is the editor's") << "q" << "";
+        QTest::newRow("Esc") << "Esc"
+                             << "Esc";
+        QTest::newRow("Ctrl+C") << "CtrlC"
+                                << "Ctrl+C";
+        QTest::newRow("F5") << "F5"
+                            << "F5";
+        QTest::newRow("Ctrl+O") << "CtrlO"
+                                << "Ctrl+O";
+        QTest::newRow("Ctrl+S") << "CtrlS"
+                                << "Ctrl+S";
+        QTest::newRow("Ctrl+Alt+S") << "CtrlAltS"
+                                    << "Ctrl+Alt+S";
+        QTest::newRow("Down is the table's") << "Down"
+                                             << "";
+        QTest::newRow("Tab is the table's") << "Tab"
+                                            << "";
+        QTest::newRow("Ctrl+V is the editor's") << "CtrlV"
+                                                << "";
+        QTest::newRow("a letter is the editor's") << "q"
+                                                  << "";
     }
     void shouldPassWindowKeysOnFromTheEditor()
     {
@@ -266,11 +321,11 @@ private slots:
         QVERIFY(!grid->editor()->isVisible());
         QCOMPARE(QApplication::focusWidget(), grid);
         QCOMPARE(table->cellText(1, 1), QStringLiteral("abc"));
-        QCOMPARE(window->keys, QStringList{"Esc"});
+        QCOMPARE(window->keys, QStringList {"Esc"});
 
         // Esc on the closed editor goes on as well; F5 too.
         press(QStringLiteral("Esc F5"));
-        QCOMPARE(window->keys, (QStringList{"Esc", "Esc", "F5"}));
+        QCOMPARE(window->keys, (QStringList {"Esc", "Esc", "F5"}));
         QVERIFY(!grid->isEditorOpen());
     }
 
@@ -281,16 +336,36 @@ private slots:
         QTest::addColumn<QString>("cell11");
         QTest::addColumn<bool>("editorOpen");
 
-        QTest::newRow("delete empties the cell") << "Delete" << "1,1 rows=5" << "" << false;
-        QTest::newRow("F2 opens keeping the text") << "F2 d" << "1,1 rows=5" << "abcd" << true;
-        QTest::newRow("enter opens the editor") << "Enter" << "1,1 rows=5" << "abc" << true;
-        QTest::newRow("a character opens and types") << "z" << "1,1 rows=5" << "z" << true;
-        QTest::newRow("down moves and opens") << "Down" << "1,2 rows=5" << "abc" << true;
-        QTest::newRow("right moves") << "Right" << "2,1 rows=5" << "abc" << true;
-        QTest::newRow("end goes to column 3") << "End" << "3,1 rows=5" << "abc" << true;
-        QTest::newRow("home from column 3") << "Right Right Esc Home" << "1,1 rows=5" << "abc" << true;
-        QTest::newRow("tab moves") << "Tab" << "2,1 rows=5" << "abc" << true;
-        QTest::newRow("backspace is not taken") << "Backspace" << "1,1 rows=5" << "abc" << false;
+        QTest::newRow("delete empties the cell") << "Delete"
+                                                 << "1,1 rows=5"
+                                                 << "" << false;
+        QTest::newRow("F2 opens keeping the text") << "F2 d"
+                                                   << "1,1 rows=5"
+                                                   << "abcd" << true;
+        QTest::newRow("enter opens the editor") << "Enter"
+                                                << "1,1 rows=5"
+                                                << "abc" << true;
+        QTest::newRow("a character opens and types") << "z"
+                                                     << "1,1 rows=5"
+                                                     << "z" << true;
+        QTest::newRow("down moves and opens") << "Down"
+                                              << "1,2 rows=5"
+                                              << "abc" << true;
+        QTest::newRow("right moves") << "Right"
+                                     << "2,1 rows=5"
+                                     << "abc" << true;
+        QTest::newRow("end goes to column 3") << "End"
+                                              << "3,1 rows=5"
+                                              << "abc" << true;
+        QTest::newRow("home from column 3") << "Right Right Esc Home"
+                                            << "1,1 rows=5"
+                                            << "abc" << true;
+        QTest::newRow("tab moves") << "Tab"
+                                   << "2,1 rows=5"
+                                   << "abc" << true;
+        QTest::newRow("backspace is not taken") << "Backspace"
+                                                << "1,1 rows=5"
+                                                << "abc" << false;
     }
     void shouldHandleKeysOnTheClosedEditor()
     {
@@ -315,7 +390,7 @@ private slots:
         QClipboard *clipboard = QGuiApplication::clipboard();
         press(QStringLiteral("abc Esc CtrlC"));
         QCOMPARE(clipboard->text(), QStringLiteral("abc"));
-        QCOMPARE(window->keys, (QStringList{"Esc", "Ctrl+C"})); // not consumed
+        QCOMPARE(window->keys, (QStringList {"Esc", "Ctrl+C"})); // not consumed
 
         press(QStringLiteral("CtrlX"));
         QCOMPARE(clipboard->text(), QStringLiteral("abc"));
@@ -341,7 +416,7 @@ private slots:
     {
         press(QStringLiteral("abc Tab Left CtrlC"));
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("abc"));
-        QCOMPARE(window->keys, QStringList{"Ctrl+C"});
+        QCOMPARE(window->keys, QStringList {"Ctrl+C"});
         QVERIFY(grid->isEditorOpen());
     }
 
@@ -355,7 +430,7 @@ private slots:
 
         // A new order of the rows moves the editor with its row and keeps its text.
         table->permuteRows({0, 3, 2, 1, 4});
-        QCOMPARE(grid->cursor().currentCell(), (CellPos{1, 3}));
+        QCOMPARE(grid->cursor().currentCell(), (CellPos {1, 3}));
         QCOMPARE(grid->editor()->text(), QStringLiteral("geladen"));
         QVERIFY(editorStandsOn(1, 3));
         press(QStringLiteral("!"));
@@ -414,9 +489,9 @@ private slots:
     {
         QTest::addColumn<int>("clientWidth");
         QTest::addColumn<QList<int>>("widths");
-        QTest::newRow("692") << 692 << QList<int>{34, 219, 219, 220};
-        QTest::newRow("1000") << 1000 << QList<int>{34, 322, 322, 322};
-        QTest::newRow("1001") << 1001 << QList<int>{34, 322, 322, 323};
+        QTest::newRow("692") << 692 << QList<int> {34, 219, 219, 220};
+        QTest::newRow("1000") << 1000 << QList<int> {34, 322, 322, 322};
+        QTest::newRow("1001") << 1001 << QList<int> {34, 322, 322, 323};
     }
     void shouldFillTheClientWidth()
     {
@@ -449,18 +524,19 @@ private slots:
 
         // Ctrl+End scrolls the last row into view, the editor with it.
         press(QStringLiteral("CtrlEnd"));
-        QCOMPARE(grid->cursor().currentCell(), (CellPos{1, 199}));
+        QCOMPARE(grid->cursor().currentCell(), (CellPos {1, 199}));
         const QRect last = grid->cellRect(1, 199);
-        QVERIFY(last.top() >= grid->cellRect(1, 0).bottom() && last.bottom() < grid->viewport()->height());
+        QVERIFY(last.top() >= grid->cellRect(1, 0).bottom() &&
+                last.bottom() < grid->viewport()->height());
         QVERIFY(editorStandsOn(1, 199));
 
         // Page keys move by the rows in view less one.
         const int page = grid->pageRows();
         QVERIFY(page > 3);
         press(QStringLiteral("PgUp"));
-        QCOMPARE(grid->cursor().currentCell(), (CellPos{1, 199 - page}));
+        QCOMPARE(grid->cursor().currentCell(), (CellPos {1, 199 - page}));
         press(QStringLiteral("CtrlHome PgDn"));
-        QCOMPARE(grid->cursor().currentCell(), (CellPos{1, 1 + page}));
+        QCOMPARE(grid->cursor().currentCell(), (CellPos {1, 1 + page}));
 
         table->clearAll();
         grid->verticalScrollBar()->setValue(0);
@@ -473,26 +549,26 @@ private slots:
     void shouldMoveTheCurrentCellWithTheMouse()
     {
         click(inCell(2, 3));
-        QCOMPARE(grid->cursor().currentCell(), (CellPos{2, 3}));
+        QCOMPARE(grid->cursor().currentCell(), (CellPos {2, 3}));
         QVERIFY(editorStandsOn(2, 3));
 
         drag(inCell(1, 2), inCell(3, 4));
-        QCOMPARE(grid->cursor().currentCell(), (CellPos{3, 4}));
+        QCOMPARE(grid->cursor().currentCell(), (CellPos {3, 4}));
 
         // Cells of the number column and the space below the rows do nothing.
         click(inCell(0, 2));
         click(QPoint(inCell(2, 1).x(), grid->cellRect(2, 4).bottom() + 20));
-        QCOMPARE(grid->cursor().currentCell(), (CellPos{3, 4}));
+        QCOMPARE(grid->cursor().currentCell(), (CellPos {3, 4}));
     }
 
     void shouldMoveByTheWheel()
     {
         wheel(-1); // towards the user: down
-        QCOMPARE(grid->cursor().currentCell(), (CellPos{1, 2}));
+        QCOMPARE(grid->cursor().currentCell(), (CellPos {1, 2}));
         wheel(-1, Qt::ControlModifier);
-        QCOMPARE(grid->cursor().currentCell(), (CellPos{2, 2}));
+        QCOMPARE(grid->cursor().currentCell(), (CellPos {2, 2}));
         wheel(2);
-        QCOMPARE(grid->cursor().currentCell(), (CellPos{2, 1}));
+        QCOMPARE(grid->cursor().currentCell(), (CellPos {2, 1}));
 
         // The wheel appends and removes automatic rows like Down and Up.
         table->setCell(2, 4, "x");
@@ -535,7 +611,7 @@ private slots:
         // A click sorts by its column; anything else leaves the state and the rows alone.
         QCOMPARE(grid->sorter().sortColumn(), column >= 0 ? column : int(ColumnSorter::NoColumn));
         if (column < 0)
-            QCOMPARE(grid->cursor().currentCell(), (CellPos{1, 1}));
+            QCOMPARE(grid->cursor().currentCell(), (CellPos {1, 1}));
     }
 
     void shouldSortByAClickedHeaderAndKeepTheEditorWithItsRow()
@@ -558,13 +634,13 @@ private slots:
         QCOMPARE(column1(), QStringLiteral(",A,b,c"));
         QCOMPARE(table->cellText(3, 2), QStringLiteral("5"));
         QCOMPARE(table->rowHeight(2), 40);
-        QCOMPARE(grid->cursor().currentCell(), (CellPos{1, 2}));
+        QCOMPARE(grid->cursor().currentCell(), (CellPos {1, 2}));
         QVERIFY(editorStandsOn(1, 2));
         QCOMPARE(grid->displayText(0, 1), QStringLiteral("1")); // numbers stay 1, 2, 3 from the top
 
         click(inCell(1, 0)); // the second click sorts descending
         QCOMPARE(column1(), QStringLiteral("c,b,A,"));
-        QCOMPARE(grid->cursor().currentCell(), (CellPos{1, 3}));
+        QCOMPARE(grid->cursor().currentCell(), (CellPos {1, 3}));
         QVERIFY(editorStandsOn(1, 3));
         press(QStringLiteral("x")); // typing goes on in the row's new place
         QCOMPARE(table->cellText(1, 3), QStringLiteral("x"));
@@ -583,7 +659,8 @@ private slots:
         QCOMPARE(shown.pixel(cell.center().x(), cell.top() + 3), highlight);
         int rectanglePixels = 0;
         for (int x = cell.left(); x < cell.right(); ++x)
-            rectanglePixels += shown.pixel(x, cell.top() + 1) == text && shown.pixel(x, cell.bottom() - 2) == text;
+            rectanglePixels +=
+                shown.pixel(x, cell.top() + 1) == text && shown.pixel(x, cell.bottom() - 2) == text;
         QVERIFY2(rectanglePixels > cell.width() / 4, qPrintable(QString::number(rectanglePixels)));
 
         const QImage whole = grid->grab().toImage();
@@ -594,7 +671,8 @@ private slots:
             QCOMPARE(whole.pixel(i, middleY), whole.pixel(whole.width() - 2 + i, middleY));
             QCOMPARE(whole.pixel(middleX, i), whole.pixel(middleX, whole.height() - 2 + i));
         }
-        QVERIFY(whole.pixel(0, middleY) != whole.pixel(2, middleY) || whole.pixel(1, middleY) != whole.pixel(2, middleY));
+        QVERIFY(whole.pixel(0, middleY) != whole.pixel(2, middleY) ||
+                whole.pixel(1, middleY) != whole.pixel(2, middleY));
     }
 
     void shouldDrawAHeaderCellPressedWhileHeld()
@@ -608,7 +686,8 @@ private slots:
         QVERIFY(held.pixel(at) != before.pixel(at));
         QCOMPARE(after.pixel(at), before.pixel(at));
         // Only that cell looks pressed.
-        QCOMPARE(held.pixel(inCell(1, 0) + QPoint(80, 0)), before.pixel(inCell(1, 0) + QPoint(80, 0)));
+        QCOMPARE(held.pixel(inCell(1, 0) + QPoint(80, 0)),
+                 before.pixel(inCell(1, 0) + QPoint(80, 0)));
     }
 
     void shouldSizeRowsInTheNumberColumn()
@@ -627,16 +706,16 @@ private slots:
 
         drag(border, border + QPoint(0, 10));
         QCOMPARE(table->rowHeight(2), standard + 10);
-        QCOMPARE(grid->cursor().currentCell(), (CellPos{1, 1}));
+        QCOMPARE(grid->cursor().currentCell(), (CellPos {1, 1}));
 
         // Never below 0; a row of height 0 is passed over by moves.
         const QPoint newBorder(10, grid->cellRect(0, 2).bottom());
         drag(newBorder, newBorder - QPoint(0, 500));
         QCOMPARE(table->rowHeight(2), 0);
         press(QStringLiteral("Down"));
-        QCOMPARE(grid->cursor().currentCell(), (CellPos{1, 3}));
+        QCOMPARE(grid->cursor().currentCell(), (CellPos {1, 3}));
         press(QStringLiteral("Up"));
-        QCOMPARE(grid->cursor().currentCell(), (CellPos{1, 1}));
+        QCOMPARE(grid->cursor().currentCell(), (CellPos {1, 1}));
 
         // The border of the hidden row can be pulled open again.
         const QPoint hidden(10, grid->cellRect(0, 1).bottom());

@@ -1,10 +1,10 @@
 // The grid as a screen reader reads it, on the offscreen platform: the accessible table's
 // shape, headers, cells and current cell, the children in view with rows of height 0, the
 // bounded cell interfaces at 100,000 rows, the editor's name and the change events.
-#include "CellEditor.h"
-#include "FactorGrid.h"
-#include "FactorGridAccessible.h"
-#include "FactorTable.h"
+#include "table/core/FactorTable.h"
+#include "table/gui/CellEditor.h"
+#include "table/gui/FactorGrid.h"
+#include "table/gui/FactorGridAccessible.h"
 
 #include <QAccessible>
 #include <QScrollBar>
@@ -102,7 +102,7 @@ private slots:
         QVERIFY(cell->state().selected);
         QVERIFY(cell->state().focused);
         QVERIFY(!t->cellAt(0, 0)->state().selected);
-        QCOMPARE(t->selectedCells(), QList<QAccessibleInterface *>{cell});
+        QCOMPARE(t->selectedCells(), QList<QAccessibleInterface *> {cell});
         QCOMPARE(iface->focusChild(), QAccessible::queryAccessibleInterface(grid->editor()));
 
         // Its rectangle is the one drawn, on the screen.
@@ -165,7 +165,8 @@ private slots:
         QCOMPARE(tableInterface()->rowCount(), 99999);
 
         const int count = iface->childCount();
-        const int rowsInView = (count - 1) / FactorTable::ColCount - 1; // the editor is the last child
+        const int rowsInView =
+            (count - 1) / FactorTable::ColCount - 1; // the editor is the last child
         QVERIFY2(rowsInView > 3 && rowsInView < 30, qPrintable(QString::number(rowsInView)));
         QCOMPARE(iface->child(count - 1), QAccessible::queryAccessibleInterface(grid->editor()));
         QCOMPARE(iface->indexOfChild(iface->child(count - 1)), count - 1);
@@ -187,14 +188,17 @@ private slots:
 
         // A row far below the view is off screen and no child either.
         QAccessibleInterface *far = tableInterface()->cellAt(90000, 2);
-        QCOMPARE(name(tableInterface()->cellAt(90000, 2)->tableCellInterface()->rowHeaderCells().first()),
-                 QStringLiteral("90001"));
+        QCOMPARE(
+            name(
+                tableInterface()->cellAt(90000, 2)->tableCellInterface()->rowHeaderCells().first()),
+            QStringLiteral("90001"));
         QVERIFY(far->state().offscreen);
         QCOMPARE(iface->indexOfChild(far), -1);
 
         // Scrolled down, the children follow the view.
         grid->verticalScrollBar()->setValue(grid->verticalScrollBar()->maximum());
-        QCOMPARE(name(iface->child(iface->childCount() - 1 - FactorTable::ColCount)), QStringLiteral("99999"));
+        QCOMPARE(name(iface->child(iface->childCount() - 1 - FactorTable::ColCount)),
+                 QStringLiteral("99999"));
     }
 
     void shouldKeepABoundedNumberOfCellInterfaces()

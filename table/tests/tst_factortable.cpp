@@ -1,5 +1,5 @@
-#include "FactorTable.h"
 #include "TableTestSupport.h"
+#include "table/core/FactorTable.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -17,7 +17,8 @@ private slots:
         FactorTable t;
         QCOMPARE(t.rowCount(), 5);
         QCOMPARE(t.colCount(), 4);
-        QCOMPARE(rowString(t, 0), QString("Nr.|Bezeichnung|Ausrichtung (pro/contra)|Wirkungsgrad (1-6)"));
+        QCOMPARE(rowString(t, 0),
+                 QString("Nr.|Bezeichnung|Ausrichtung (pro/contra)|Wirkungsgrad (1-6)"));
         for (int r = 1; r < 5; ++r) {
             QCOMPARE(rowString(t, r), QString("|||"));
             QCOMPARE(t.rowHeight(r), FactorTable::DefaultHeight);
@@ -30,10 +31,12 @@ private slots:
         QTest::addColumn<QByteArray>("text");
         QTest::addColumn<QString>("row");
         QTest::newRow("first column grows") << 0 << QByteArray("12345") << "12345|b|c|d";
-        QTest::newRow("middle column grows") << 2 << QByteArray("Ausrichtung") << "a|b|Ausrichtung|d";
+        QTest::newRow("middle column grows")
+            << 2 << QByteArray("Ausrichtung") << "a|b|Ausrichtung|d";
         QTest::newRow("last column") << 3 << QByteArray("6") << "a|b|c|6";
         QTest::newRow("middle column emptied") << 1 << QByteArray() << "a||c|d";
-        QTest::newRow("umlauts and control bytes") << 1 << QByteArray("Ä\t\r\n\x01ß") << "a|Ä\t\r\n\x01ß|c|d";
+        QTest::newRow("umlauts and control bytes")
+            << 1 << QByteArray("Ä\t\r\n\x01ß") << "a|Ä\t\r\n\x01ß|c|d";
     }
     void shouldWriteOneCellAndKeepItsNeighbours()
     {
@@ -56,14 +59,17 @@ private slots:
         QTest::addColumn<QStringList>("texts"); // per column; a null string keeps the cell
         QTest::addColumn<QString>("row");
         QTest::addColumn<QList<int>>("changed");
-        QTest::newRow("all four") << QStringList{"1", "Kosten", "pro", "4"} << "1|Kosten|pro|4"
-                                  << QList<int>{0, 1, 2, 3};
+        QTest::newRow("all four") << QStringList {"1", "Kosten", "pro", "4"} << "1|Kosten|pro|4"
+                                  << QList<int> {0, 1, 2, 3};
         QTest::newRow("only the middle, the rest kept")
-            << QStringList{QString(), "längerer Text", "", QString()} << "a|längerer Text||d" << QList<int>{1, 2};
-        QTest::newRow("nothing given") << QStringList{QString(), QString(), QString(), QString()} << "a|b|c|d"
-                                       << QList<int>{};
-        QTest::newRow("the texts it holds") << QStringList{"a", "b", "c", "d"} << "a|b|c|d" << QList<int>{};
-        QTest::newRow("all emptied") << QStringList{"", "", "", ""} << "|||" << QList<int>{0, 1, 2, 3};
+            << QStringList {QString(), "längerer Text", "", QString()} << "a|längerer Text||d"
+            << QList<int> {1, 2};
+        QTest::newRow("nothing given") << QStringList {QString(), QString(), QString(), QString()}
+                                       << "a|b|c|d" << QList<int> {};
+        QTest::newRow("the texts it holds")
+            << QStringList {"a", "b", "c", "d"} << "a|b|c|d" << QList<int> {};
+        QTest::newRow("all emptied")
+            << QStringList {"", "", "", ""} << "|||" << QList<int> {0, 1, 2, 3};
     }
     void shouldWriteTheGivenCellsOfARowInOneGo()
     {
@@ -118,8 +124,9 @@ private slots:
         const std::string_view second = t.cell(1, 1);
         const std::string_view fourth = t.cell(3, 1);
         t.setCells(1, {fourth, std::nullopt, second, std::string_view()});
-        QCOMPARE(rowString(t, 1),
-                 QString("6|Bezeichnung lang genug für den Heap|Bezeichnung lang genug für den Heap|"));
+        QCOMPARE(
+            rowString(t, 1),
+            QString("6|Bezeichnung lang genug für den Heap|Bezeichnung lang genug für den Heap|"));
     }
 
     void shouldKeepLongTextsAndInvalidUtf8Bytes()
@@ -186,7 +193,7 @@ private slots:
         QSignalSpy permuted(&t, &FactorTable::rowsPermuted);
         QSignalSpy changed(&t, &FactorTable::cellChanged);
         QSignalSpy finished(&t, &FactorTable::updateFinished);
-        const std::vector<int> order{0, 3, 2, 4, 1};
+        const std::vector<int> order {0, 3, 2, 4, 1};
 
         {
             FactorTable::UpdateBracket bracket(t); // sent at once, inside the bracket too
@@ -196,15 +203,17 @@ private slots:
 
         QCOMPARE(rowString(t, 1), QString("|||drei"));
         QCOMPARE(rowString(t, 4), QString("n1|eins||"));
-        QCOMPARE(rowString(t, 0), QString("Nr.|Bezeichnung|Ausrichtung (pro/contra)|Wirkungsgrad (1-6)"));
+        QCOMPARE(rowString(t, 0),
+                 QString("Nr.|Bezeichnung|Ausrichtung (pro/contra)|Wirkungsgrad (1-6)"));
         QCOMPARE(t.rowHeight(1), 31);
         QCOMPARE(t.rowHeight(4), 0);
         QCOMPARE(permuted.at(0).at(0).value<std::vector<int>>(), order);
         QCOMPARE(changed.count(), 0);
 
         // Not a permutation of every row: nothing changes, nothing is sent.
-        for (const std::vector<int> &wrong : {std::vector<int>{0, 1, 2, 3}, std::vector<int>{0, 1, 2, 3, 3},
-                                              std::vector<int>{0, 1, 2, 3, 5}, std::vector<int>{-1, 1, 2, 3, 4}})
+        for (const std::vector<int> &wrong :
+             {std::vector<int> {0, 1, 2, 3}, std::vector<int> {0, 1, 2, 3, 3},
+              std::vector<int> {0, 1, 2, 3, 5}, std::vector<int> {-1, 1, 2, 3, 4}})
             t.permuteRows(wrong);
         QCOMPARE(permuted.count(), 1);
         QCOMPARE(rowString(t, 1), QString("|||drei"));

@@ -1,12 +1,12 @@
 // The table's editing rules without a display: column widths, row positions, moves of the
 // current cell with the automatic rows, and pasting a block.
-#include "PasteBlock.h"
-#include "CellNavigator.h"
-#include "ColumnWidths.h"
-#include "FactorTable.h"
 #include "TableTestSupport.h"
-#include "RowLayout.h"
-#include "TableCursor.h"
+#include "table/core/CellNavigator.h"
+#include "table/core/ColumnWidths.h"
+#include "table/core/FactorTable.h"
+#include "table/core/PasteBlock.h"
+#include "table/core/RowLayout.h"
+#include "table/core/TableCursor.h"
 
 #include <QRandomGenerator>
 #include <QSignalSpy>
@@ -35,9 +35,9 @@ constexpr int Default = 20; // default row height in these tests
 struct Fixture
 {
     FactorTable table;
-    RowLayout rows{table, Default};
-    TableCursor cursor{table};
-    CellNavigator nav{cursor, rows};
+    RowLayout rows {table, Default};
+    TableCursor cursor {table};
+    CellNavigator nav {cursor, rows};
 
     explicit Fixture(const QString &setup)
     {
@@ -59,8 +59,7 @@ struct Fixture
             else if (key == QLatin1String("pending")) {
                 apply(nav.moveRow(1));
                 QVERIFY(cursor.appendedRowPending());
-            }
-            else
+            } else
                 qFatal("unknown setup item %s", qPrintable(item));
         }
     }
@@ -137,7 +136,7 @@ struct Fixture
 // Row positions computed the slow way, to check the layout against.
 std::vector<std::int64_t> naiveTops(const FactorTable &t, int defaultHeight)
 {
-    std::vector<std::int64_t> tops{0};
+    std::vector<std::int64_t> tops {0};
     for (int r = 0; r < t.rowCount(); ++r) {
         const int h = t.rowHeight(r);
         tops.push_back(tops.back() + (h == FactorTable::DefaultHeight ? defaultHeight : h));
@@ -165,14 +164,14 @@ private slots:
     {
         QTest::addColumn<int>("clientWidth");
         QTest::addColumn<QList<int>>("widths");
-        QTest::newRow("form size") << 692 << QList<int>{34, 219, 219, 220};
-        QTest::newRow("1000") << 1000 << QList<int>{34, 322, 322, 322};
-        QTest::newRow("1001") << 1001 << QList<int>{34, 322, 322, 323};
-        QTest::newRow("1002") << 1002 << QList<int>{34, 322, 322, 324};
-        QTest::newRow("just the number column") << 34 << QList<int>{34, 0, 0, 0};
-        QTest::newRow("rest of two") << 36 << QList<int>{34, 0, 0, 2};
-        QTest::newRow("narrower than the number column") << 20 << QList<int>{34, 0, 0, 0};
-        QTest::newRow("negative") << -5 << QList<int>{34, 0, 0, 0};
+        QTest::newRow("form size") << 692 << QList<int> {34, 219, 219, 220};
+        QTest::newRow("1000") << 1000 << QList<int> {34, 322, 322, 322};
+        QTest::newRow("1001") << 1001 << QList<int> {34, 322, 322, 323};
+        QTest::newRow("1002") << 1002 << QList<int> {34, 322, 322, 324};
+        QTest::newRow("just the number column") << 34 << QList<int> {34, 0, 0, 0};
+        QTest::newRow("rest of two") << 36 << QList<int> {34, 0, 0, 2};
+        QTest::newRow("narrower than the number column") << 20 << QList<int> {34, 0, 0, 0};
+        QTest::newRow("negative") << -5 << QList<int> {34, 0, 0, 0};
     }
     void shouldFillColumnsInThirdsWithRemainderToTheLast()
     {
@@ -216,7 +215,7 @@ private slots:
         t.setRowHeight(6, 40);
         RowLayout rows(t, Default);
         // heights: 20 20 5 0 0 20 40 20
-        const std::vector<std::int64_t> tops{0, 20, 40, 45, 45, 45, 65, 105, 125};
+        const std::vector<std::int64_t> tops {0, 20, 40, 45, 45, 45, 65, 105, 125};
         for (int r = 0; r <= t.rowCount(); ++r)
             QCOMPARE(rows.top(r), tops[std::size_t(r)]);
         QCOMPARE(rows.height(3), 0);
@@ -246,7 +245,8 @@ private slots:
             switch (rng.bounded(7)) {
             case 0:
             case 1: {
-                const int h = int(rng.bounded(4)) == 0 ? FactorTable::DefaultHeight : int(rng.bounded(30));
+                const int h =
+                    int(rng.bounded(4)) == 0 ? FactorTable::DefaultHeight : int(rng.bounded(30));
                 t.setRowHeight(int(rng.bounded(n)), h);
                 break;
             }
@@ -287,69 +287,150 @@ private slots:
         QTest::addColumn<QString>("actions");
         QTest::addColumn<QString>("expected");
 
-        QTest::newRow("down and up") << "" << "down down up" << "1,2 rows=5";
-        QTest::newRow("up at the first row") << "" << "up" << "1,1 rows=5";
-        QTest::newRow("left at column 1") << "" << "left" << "1,1 rows=5";
-        QTest::newRow("right stops at column 3") << "" << "right right right" << "3,1 rows=5";
+        QTest::newRow("down and up") << ""
+                                     << "down down up"
+                                     << "1,2 rows=5";
+        QTest::newRow("up at the first row") << ""
+                                             << "up"
+                                             << "1,1 rows=5";
+        QTest::newRow("left at column 1") << ""
+                                          << "left"
+                                          << "1,1 rows=5";
+        QTest::newRow("right stops at column 3") << ""
+                                                 << "right right right"
+                                                 << "3,1 rows=5";
 
-        QTest::newRow("enter: reading order") << "at=3,2" << "enter" << "1,3 rows=5";
-        QTest::newRow("shift+enter back over the row end") << "at=1,3" << "backenter" << "3,2 rows=5";
-        QTest::newRow("shift+enter at 1,1") << "" << "backenter" << "1,1 rows=5";
-        QTest::newRow("shift+tab at 1,1") << "" << "backtab" << "1,1 rows=5";
-        QTest::newRow("enter at the last cell never appends") << "at=3,4 text=1,4" << "enter" << "3,4 rows=5";
+        QTest::newRow("enter: reading order") << "at=3,2"
+                                              << "enter"
+                                              << "1,3 rows=5";
+        QTest::newRow("shift+enter back over the row end") << "at=1,3"
+                                                           << "backenter"
+                                                           << "3,2 rows=5";
+        QTest::newRow("shift+enter at 1,1") << ""
+                                            << "backenter"
+                                            << "1,1 rows=5";
+        QTest::newRow("shift+tab at 1,1") << ""
+                                          << "backtab"
+                                          << "1,1 rows=5";
+        QTest::newRow("enter at the last cell never appends") << "at=3,4 text=1,4"
+                                                              << "enter"
+                                                              << "3,4 rows=5";
 
-        QTest::newRow("down on an empty last row") << "at=1,4" << "down" << "1,4 rows=5";
-        QTest::newRow("down with text appends") << "at=1,4" << "type=x down" << "1,5 rows=6 pending";
-        QTest::newRow("up removes the appended row") << "at=1,4" << "type=x down up" << "1,4 rows=5";
-        QTest::newRow("typing keeps the appended row") << "at=2,4" << "type=x down type=y up" << "2,4 rows=6";
-        QTest::newRow("no second row while one is pending")
-            << "at=1,4" << "type=x down down" << "1,5 rows=6 pending";
-        QTest::newRow("text in column 0 alone appends nothing") << "at=1,4 text=0,4" << "down" << "1,4 rows=5";
-        QTest::newRow("tab at the last cell with text")
-            << "at=3,4 text=1,4" << "tab" << "1,5 rows=6 pending";
-        QTest::newRow("tab at the last cell without text") << "at=3,4" << "tab" << "3,4 rows=5";
-        QTest::newRow("shift+tab out of the appended row")
-            << "at=3,4 text=1,4" << "tab backtab" << "3,4 rows=5";
-        QTest::newRow("shift+tab inside the appended row")
-            << "at=3,4 text=1,4" << "tab right backtab" << "1,5 rows=6 pending";
-        QTest::newRow("shift+enter out of the appended row")
-            << "at=3,4 text=1,4" << "tab backenter" << "3,4 rows=5";
-        QTest::newRow("page up leaves the appended row")
-            << "at=1,4" << "type=x down pgup=2" << "1,3 rows=6 pending";
-        QTest::newRow("up from elsewhere still removes the pending row")
-            << "at=1,4" << "type=x down to=2,2 up" << "2,1 rows=5";
-        QTest::newRow("pending row with text that was not typed stays")
-            << "at=1,4" << "type=x down paste=y up" << "1,4 rows=6";
-        QTest::newRow("pending row with text elsewhere stays")
-            << "at=1,4 text=1,4 pending text=0,5" << "up" << "1,4 rows=6";
+        QTest::newRow("down on an empty last row") << "at=1,4"
+                                                   << "down"
+                                                   << "1,4 rows=5";
+        QTest::newRow("down with text appends") << "at=1,4"
+                                                << "type=x down"
+                                                << "1,5 rows=6 pending";
+        QTest::newRow("up removes the appended row") << "at=1,4"
+                                                     << "type=x down up"
+                                                     << "1,4 rows=5";
+        QTest::newRow("typing keeps the appended row") << "at=2,4"
+                                                       << "type=x down type=y up"
+                                                       << "2,4 rows=6";
+        QTest::newRow("no second row while one is pending") << "at=1,4"
+                                                            << "type=x down down"
+                                                            << "1,5 rows=6 pending";
+        QTest::newRow("text in column 0 alone appends nothing") << "at=1,4 text=0,4"
+                                                                << "down"
+                                                                << "1,4 rows=5";
+        QTest::newRow("tab at the last cell with text") << "at=3,4 text=1,4"
+                                                        << "tab"
+                                                        << "1,5 rows=6 pending";
+        QTest::newRow("tab at the last cell without text") << "at=3,4"
+                                                           << "tab"
+                                                           << "3,4 rows=5";
+        QTest::newRow("shift+tab out of the appended row") << "at=3,4 text=1,4"
+                                                           << "tab backtab"
+                                                           << "3,4 rows=5";
+        QTest::newRow("shift+tab inside the appended row") << "at=3,4 text=1,4"
+                                                           << "tab right backtab"
+                                                           << "1,5 rows=6 pending";
+        QTest::newRow("shift+enter out of the appended row") << "at=3,4 text=1,4"
+                                                             << "tab backenter"
+                                                             << "3,4 rows=5";
+        QTest::newRow("page up leaves the appended row") << "at=1,4"
+                                                         << "type=x down pgup=2"
+                                                         << "1,3 rows=6 pending";
+        QTest::newRow("up from elsewhere still removes the pending row") << "at=1,4"
+                                                                         << "type=x down to=2,2 up"
+                                                                         << "2,1 rows=5";
+        QTest::newRow("pending row with text that was not typed stays") << "at=1,4"
+                                                                        << "type=x down paste=y up"
+                                                                        << "1,4 rows=6";
+        QTest::newRow("pending row with text elsewhere stays") << "at=1,4 text=1,4 pending text=0,5"
+                                                               << "up"
+                                                               << "1,4 rows=6";
 
-        QTest::newRow("down passes rows of height 0") << "h0=2 h0=3" << "down" << "1,4 rows=5";
-        QTest::newRow("up passes rows of height 0") << "h0=2 h0=3 at=2,4" << "up" << "2,1 rows=5";
-        QTest::newRow("tab into a row of height 0 goes on") << "h0=2 at=3,1" << "tab" << "1,3 rows=5";
-        QTest::newRow("shift+tab over a row of height 0") << "h0=2 at=1,3" << "backtab" << "3,1 rows=5";
-        QTest::newRow("nothing shown below: down does nothing")
-            << "h0=4 at=1,3 text=1,3" << "down" << "1,3 rows=5";
-        QTest::newRow("tab past a column of width 0") << "width=36" << "tab" << "3,1 rows=5";
-        QTest::newRow("right past columns of width 0") << "width=36" << "right" << "3,1 rows=5";
-        QTest::newRow("no column shown: nothing moves") << "width=20" << "tab right down" << "1,2 rows=5";
+        QTest::newRow("down passes rows of height 0") << "h0=2 h0=3"
+                                                      << "down"
+                                                      << "1,4 rows=5";
+        QTest::newRow("up passes rows of height 0") << "h0=2 h0=3 at=2,4"
+                                                    << "up"
+                                                    << "2,1 rows=5";
+        QTest::newRow("tab into a row of height 0 goes on") << "h0=2 at=3,1"
+                                                            << "tab"
+                                                            << "1,3 rows=5";
+        QTest::newRow("shift+tab over a row of height 0") << "h0=2 at=1,3"
+                                                          << "backtab"
+                                                          << "3,1 rows=5";
+        QTest::newRow("nothing shown below: down does nothing") << "h0=4 at=1,3 text=1,3"
+                                                                << "down"
+                                                                << "1,3 rows=5";
+        QTest::newRow("tab past a column of width 0") << "width=36"
+                                                      << "tab"
+                                                      << "3,1 rows=5";
+        QTest::newRow("right past columns of width 0") << "width=36"
+                                                       << "right"
+                                                       << "3,1 rows=5";
+        QTest::newRow("no column shown: nothing moves") << "width=20"
+                                                        << "tab right down"
+                                                        << "1,2 rows=5";
 
-        QTest::newRow("page down") << "rows=20" << "pgdn=5" << "1,6 rows=20";
-        QTest::newRow("page down clipped") << "rows=20 at=2,17" << "pgdn=5" << "2,19 rows=20";
-        QTest::newRow("page up clipped") << "rows=20 at=2,3" << "pgup=5" << "2,1 rows=20";
-        QTest::newRow("page down onto a row of height 0 goes on") << "rows=20 h0=6" << "pgdn=5" << "1,7 rows=20";
-        QTest::newRow("page down: last rows of height 0")
-            << "rows=20 h0=18 h0=19 at=1,10" << "pgdn=15" << "1,17 rows=20";
-        QTest::newRow("page down never appends") << "at=1,4 text=1,4" << "pgdn=3" << "1,4 rows=5";
+        QTest::newRow("page down") << "rows=20"
+                                   << "pgdn=5"
+                                   << "1,6 rows=20";
+        QTest::newRow("page down clipped") << "rows=20 at=2,17"
+                                           << "pgdn=5"
+                                           << "2,19 rows=20";
+        QTest::newRow("page up clipped") << "rows=20 at=2,3"
+                                         << "pgup=5"
+                                         << "2,1 rows=20";
+        QTest::newRow("page down onto a row of height 0 goes on") << "rows=20 h0=6"
+                                                                  << "pgdn=5"
+                                                                  << "1,7 rows=20";
+        QTest::newRow("page down: last rows of height 0") << "rows=20 h0=18 h0=19 at=1,10"
+                                                          << "pgdn=15"
+                                                          << "1,17 rows=20";
+        QTest::newRow("page down never appends") << "at=1,4 text=1,4"
+                                                 << "pgdn=3"
+                                                 << "1,4 rows=5";
 
-        QTest::newRow("home and end") << "at=2,3" << "end" << "3,3 rows=5";
-        QTest::newRow("home") << "at=3,3" << "home" << "1,3 rows=5";
-        QTest::newRow("ctrl+end and ctrl+home") << "rows=9 at=2,3" << "bottom" << "2,8 rows=9";
-        QTest::newRow("ctrl+home") << "rows=9 at=2,7" << "top" << "2,1 rows=9";
-        QTest::newRow("ctrl+end onto a last row of height 0") << "rows=9 h0=8" << "bottom" << "1,7 rows=9";
+        QTest::newRow("home and end") << "at=2,3"
+                                      << "end"
+                                      << "3,3 rows=5";
+        QTest::newRow("home") << "at=3,3"
+                              << "home"
+                              << "1,3 rows=5";
+        QTest::newRow("ctrl+end and ctrl+home") << "rows=9 at=2,3"
+                                                << "bottom"
+                                                << "2,8 rows=9";
+        QTest::newRow("ctrl+home") << "rows=9 at=2,7"
+                                   << "top"
+                                   << "2,1 rows=9";
+        QTest::newRow("ctrl+end onto a last row of height 0") << "rows=9 h0=8"
+                                                              << "bottom"
+                                                              << "1,7 rows=9";
 
-        QTest::newRow("mouse target clipped to the data area") << "" << "to=0,0" << "1,1 rows=5";
-        QTest::newRow("mouse target beyond the table") << "" << "to=9,99" << "3,4 rows=5";
-        QTest::newRow("mouse target of height 0") << "h0=3" << "to=2,3" << "1,1 rows=5";
+        QTest::newRow("mouse target clipped to the data area") << ""
+                                                               << "to=0,0"
+                                                               << "1,1 rows=5";
+        QTest::newRow("mouse target beyond the table") << ""
+                                                       << "to=9,99"
+                                                       << "3,4 rows=5";
+        QTest::newRow("mouse target of height 0") << "h0=3"
+                                                  << "to=2,3"
+                                                  << "1,1 rows=5";
     }
     void shouldMoveTheCurrentCell()
     {
@@ -371,18 +452,18 @@ private slots:
 
         const std::optional<CellMove> down = f.nav.moveRow(1);
         QVERIFY(down);
-        QCOMPARE(down->target, (CellPos{1, 5}));
+        QCOMPARE(down->target, (CellPos {1, 5}));
         QCOMPARE(down->rows, CellMove::Rows::Append);
         QCOMPARE(f.table.rowCount(), 5);
-        QCOMPARE(f.cursor.currentCell(), (CellPos{1, 4}));
+        QCOMPARE(f.cursor.currentCell(), (CellPos {1, 4}));
         QCOMPARE(current.count(), 0);
 
         QVERIFY(f.apply(down)); // appends row 5 and moves into it
         QCOMPARE(appended.count(), 1);
         QCOMPARE(f.table.rowHeight(5), FactorTable::DefaultHeight);
         QCOMPARE(current.count(), 1);
-        QCOMPARE(current.last().at(0).value<CellPos>(), (CellPos{1, 5}));
-        QCOMPARE(current.last().at(1).value<CellPos>(), (CellPos{1, 4}));
+        QCOMPARE(current.last().at(0).value<CellPos>(), (CellPos {1, 5}));
+        QCOMPARE(current.last().at(1).value<CellPos>(), (CellPos {1, 4}));
         QVERIFY(!f.nav.moveRow(1)); // pending: nothing
 
         const std::optional<CellMove> up = f.nav.moveRow(-1);
@@ -391,8 +472,8 @@ private slots:
         QCOMPARE(f.table.rowCount(), 6);
         QVERIFY(f.apply(up));
         QCOMPARE(removed.count(), 1);
-        QCOMPARE(f.cursor.currentCell(), (CellPos{1, 4}));
-        QCOMPARE(current.last().at(0).value<CellPos>(), (CellPos{1, 4}));
+        QCOMPARE(f.cursor.currentCell(), (CellPos {1, 4}));
+        QCOMPARE(current.last().at(0).value<CellPos>(), (CellPos {1, 4}));
         QVERIFY(!f.nav.moveColumn(-1));
     }
 
@@ -402,12 +483,12 @@ private slots:
         Fixture f(QStringLiteral("at=2,3"));
         QSignalSpy current(&f.cursor, &TableCursor::currentCellChanged);
         f.table.permuteRows({0, 3, 4, 1, 2});
-        QCOMPARE(f.cursor.currentCell(), (CellPos{2, 1}));
+        QCOMPARE(f.cursor.currentCell(), (CellPos {2, 1}));
         QCOMPARE(current.count(), 1);
         f.table.permuteRows({0, 2, 1, 3, 4});
-        QCOMPARE(f.cursor.currentCell(), (CellPos{2, 2}));
+        QCOMPARE(f.cursor.currentCell(), (CellPos {2, 2}));
         f.table.permuteRows({0, 1, 3, 4, 4}); // not a permutation: nothing changes
-        QCOMPARE(f.cursor.currentCell(), (CellPos{2, 2}));
+        QCOMPARE(f.cursor.currentCell(), (CellPos {2, 2}));
         QCOMPARE(current.count(), 2);
     }
 
@@ -421,23 +502,28 @@ private slots:
         // Before each paste, cell (1, 2) holds "keep".
         const QString empty = QStringLiteral("|||");
         const QString keep = QStringLiteral("|keep||");
-        QTest::newRow("one piece") << CellPos{2, 2} << QByteArray("pro") << QStringList{empty, "|keep|pro|", empty, empty} << 1;
-        QTest::newRow("tabs go right") << CellPos{1, 1} << QByteArray("a\tb\tc")
-                                       << QStringList{"|a|b|c", keep, empty, empty} << 3;
-        QTest::newRow("right of column 3 dropped") << CellPos{2, 1} << QByteArray("a\tb\tc\td")
-                                                   << QStringList{"||a|b", keep, empty, empty} << 2;
-        QTest::newRow("CR LF lines go down") << CellPos{1, 3} << QByteArray("a\tpro\r\nb\tcontra\r\nc")
-                                             << QStringList{empty, keep, "|a|pro|", "|b|contra|"} << 4;
-        QTest::newRow("LF and lone CR") << CellPos{3, 1} << QByteArray("1\n2\r3")
-                                        << QStringList{"|||1", "|keep||2", "|||3", empty} << 3;
-        QTest::newRow("a final line end starts no line") << CellPos{1, 1} << QByteArray("a\r\n")
-                                                         << QStringList{"|a||", keep, empty, empty} << 1;
-        QTest::newRow("an empty line empties its cell") << CellPos{1, 1} << QByteArray("a\r\n\r\nb")
-                                                        << QStringList{"|a||", "|||", "|b||", empty} << 3;
-        QTest::newRow("empty pieces empty cells") << CellPos{1, 2} << QByteArray("\t\tz")
-                                                  << QStringList{empty, "|||z", empty, empty} << 3;
-        QTest::newRow("empty text changes nothing") << CellPos{1, 2} << QByteArray()
-                                                    << QStringList{empty, keep, empty, empty} << 0;
+        QTest::newRow("one piece") << CellPos {2, 2} << QByteArray("pro")
+                                   << QStringList {empty, "|keep|pro|", empty, empty} << 1;
+        QTest::newRow("tabs go right") << CellPos {1, 1} << QByteArray("a\tb\tc")
+                                       << QStringList {"|a|b|c", keep, empty, empty} << 3;
+        QTest::newRow("right of column 3 dropped")
+            << CellPos {2, 1} << QByteArray("a\tb\tc\td")
+            << QStringList {"||a|b", keep, empty, empty} << 2;
+        QTest::newRow("CR LF lines go down")
+            << CellPos {1, 3} << QByteArray("a\tpro\r\nb\tcontra\r\nc")
+            << QStringList {empty, keep, "|a|pro|", "|b|contra|"} << 4;
+        QTest::newRow("LF and lone CR") << CellPos {3, 1} << QByteArray("1\n2\r3")
+                                        << QStringList {"|||1", "|keep||2", "|||3", empty} << 3;
+        QTest::newRow("a final line end starts no line")
+            << CellPos {1, 1} << QByteArray("a\r\n") << QStringList {"|a||", keep, empty, empty}
+            << 1;
+        QTest::newRow("an empty line empties its cell")
+            << CellPos {1, 1} << QByteArray("a\r\n\r\nb")
+            << QStringList {"|a||", "|||", "|b||", empty} << 3;
+        QTest::newRow("empty pieces empty cells") << CellPos {1, 2} << QByteArray("\t\tz")
+                                                  << QStringList {empty, "|||z", empty, empty} << 3;
+        QTest::newRow("empty text changes nothing")
+            << CellPos {1, 2} << QByteArray() << QStringList {empty, keep, empty, empty} << 0;
     }
     void shouldPasteABlockInsideTheTable()
     {
@@ -452,7 +538,8 @@ private slots:
         QSignalSpy finished(&t, &FactorTable::updateFinished);
         QSignalSpy changed(&t, &FactorTable::cellChanged);
 
-        QCOMPARE(pasteBlock(t, at, std::string_view(text.constData(), std::size_t(text.size()))), written);
+        QCOMPARE(pasteBlock(t, at, std::string_view(text.constData(), std::size_t(text.size()))),
+                 written);
 
         for (int r = 1; r <= 4; ++r)
             QCOMPARE(rowString(t, r), rows.at(r - 1));
@@ -473,7 +560,8 @@ private slots:
         QByteArray text;
         for (int i = 0; i < 1000000; ++i)
             text += "x\n";
-        QCOMPARE(pasteBlock(t, {3, 3}, std::string_view(text.constData(), std::size_t(text.size()))), 2);
+        QCOMPARE(
+            pasteBlock(t, {3, 3}, std::string_view(text.constData(), std::size_t(text.size()))), 2);
         QCOMPARE(t.rowCount(), 5);
         QCOMPARE(t.cellText(3, 4), QStringLiteral("x"));
         QCOMPARE(t.cellText(3, 2), QString());

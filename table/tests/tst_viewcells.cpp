@@ -1,8 +1,8 @@
 // How the cells in view are numbered as the grid's accessible children, with rows of height
 // 0 among them, at the edges of the view and at 100,000 rows.
-#include "FactorTable.h"
-#include "RowLayout.h"
-#include "ViewCells.h"
+#include "table/core/FactorTable.h"
+#include "table/core/RowLayout.h"
+#include "table/core/ViewCells.h"
 
 #include <QTest>
 
@@ -52,16 +52,14 @@ private slots:
 
         // Rows are 10 pixels high; the factor rows start at y 10.
         QTest::newRow("all rows fit") << 5 << "" << 0 << 100 << "0:0 1:4 2:8 3:12 4:16";
-        QTest::newRow("hidden rows get no numbers")
-            << 6 << "2,4" << 0 << 100 << "0:0 1:4 3:8 5:12";
+        QTest::newRow("hidden rows get no numbers") << 6 << "2,4" << 0 << 100 << "0:0 1:4 3:8 5:12";
         QTest::newRow("a hidden first row") << 5 << "1" << 0 << 100 << "0:0 2:4 3:8 4:12";
         QTest::newRow("rows partly in view count") << 10 << "" << 5 << 20 << "0:0 1:4 2:8 3:12";
         QTest::newRow("hidden rows make room for later ones")
             << 10 << "3-8" << 0 << 30 << "0:0 1:4 2:8 9:12";
         QTest::newRow("a long run of hidden rows inside the view")
             << 1000 << "2-998" << 0 << 30 << "0:0 1:4 999:8";
-        QTest::newRow("scrolled past hidden rows")
-            << 12 << "2,3" << 10 << 30 << "0:0 4:4 5:8 6:12";
+        QTest::newRow("scrolled past hidden rows") << 12 << "2,3" << 10 << 30 << "0:0 4:4 5:8 6:12";
         QTest::newRow("no view height: the header row only") << 5 << "" << 0 << 0 << "0:0";
         QTest::newRow("every factor row hidden") << 5 << "1-4" << 0 << 100 << "0:0";
     }
@@ -102,7 +100,7 @@ private slots:
         QCOMPARE(cells.indexOf({StrengthColumn, 0}), 3);
         QCOMPARE(cells.indexOf({NumberColumn, 1}), 4);
         QCOMPARE(cells.indexOf({StrengthColumn, 4}), 19);
-        QCOMPARE(*cells.cellAt(10), (CellPos{DirectionColumn, 2}));
+        QCOMPARE(*cells.cellAt(10), (CellPos {DirectionColumn, 2}));
         QCOMPARE(cells.indexOf({FactorTable::ColCount, 1}), -1);
         QCOMPARE(cells.indexOf({-1, 1}), -1);
         QCOMPARE(cells.indexOf({DescriptionColumn, 5}), -1); // beyond the table

@@ -22,7 +22,8 @@ int main(int argc, char *argv[])
         first = 3;
     }
     if (argc <= first) {
-        std::fprintf(stderr, "usage: %s [--scale <factor>] <output.png> [text:<text> | keys] ...\n", argv[0]);
+        std::fprintf(stderr, "usage: %s [--scale <factor>] <output.png> [text:<text> | keys] ...\n",
+                     argv[0]);
         return 2;
     }
     zw::e2e::E2eSession session(QSize(1280, 1024) * std::max(1.0, scale.toDouble()));

@@ -4,8 +4,8 @@
 //
 // Usage: zw_show_dialog message|failure <title> <text>
 // Exit code: 0 when closed (with OK for the failure dialog), 1 for Cancel, 2 for bad usage.
-#include "Application.h"
-#include "Dialogs.h"
+#include "app/Application.h"
+#include "app/Dialogs.h"
 
 #include <cstdio>
 #include <cstring>
@@ -13,7 +13,8 @@
 int main(int argc, char *argv[])
 {
     zw::ZugwaageApplication application(argc, argv);
-    if (argc != 4 || (std::strcmp(argv[1], "message") != 0 && std::strcmp(argv[1], "failure") != 0)) {
+    if (argc != 4 ||
+        (std::strcmp(argv[1], "message") != 0 && std::strcmp(argv[1], "failure") != 0)) {
         std::fprintf(stderr, "usage: %s message|failure <title> <text>\n", argv[0]);
         return 2;
     }

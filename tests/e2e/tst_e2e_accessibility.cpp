@@ -26,7 +26,8 @@ public:
                         {QStringLiteral("--"), QStringLiteral("sh"), QStringLiteral("-c"),
                          QStringLiteral("echo \"$DBUS_SESSION_BUS_ADDRESS\"; exec cat")});
         if (!m_process.waitForStarted(10000) || !m_process.waitForReadyRead(10000)) {
-            m_error = QStringLiteral("cannot start dbus-run-session: %1").arg(m_process.errorString());
+            m_error =
+                QStringLiteral("cannot start dbus-run-session: %1").arg(m_process.errorString());
             return;
         }
         m_address = QString::fromLocal8Bit(m_process.readLine()).trimmed();
@@ -55,7 +56,8 @@ QStringList readTree(const E2eSession &session)
 {
     QProcess reader;
     reader.setProcessEnvironment(session.programEnvironment());
-    reader.start(QStringLiteral("/usr/bin/python3"), {TreeReader, ApplicationTitle, QStringLiteral("20")});
+    reader.start(QStringLiteral("/usr/bin/python3"),
+                 {TreeReader, ApplicationTitle, QStringLiteral("20")});
     if (!reader.waitForFinished(60000)) {
         reader.kill();
         reader.waitForFinished();
@@ -77,7 +79,8 @@ QStringList trimmed(const QStringList &lines)
 }
 
 // Reads the tree until it has every expected line (indentation ignored); the last tree read.
-QStringList waitForTree(const E2eSession &session, const QStringList &expected, int timeoutMs = 30000)
+QStringList waitForTree(const E2eSession &session, const QStringList &expected,
+                        int timeoutMs = 30000)
 {
     QElapsedTimer timer;
     timer.start();
@@ -85,7 +88,8 @@ QStringList waitForTree(const E2eSession &session, const QStringList &expected, 
     do {
         tree = readTree(session);
         const QStringList lines = trimmed(tree);
-        if (std::all_of(expected.begin(), expected.end(), [&](const QString &line) { return lines.contains(line); }))
+        if (std::all_of(expected.begin(), expected.end(),
+                        [&](const QString &line) { return lines.contains(line); }))
             return tree;
         E2eSession::pause(200);
     } while (timer.elapsed() < timeoutMs);
@@ -103,7 +107,8 @@ bool treeHas(const QStringList &tree, const QStringList &expected)
             absent << line;
     if (absent.isEmpty())
         return true;
-    qWarning().noquote() << "Missing:\n" + absent.join('\n') + "\nin the tree read:\n" + tree.join('\n');
+    qWarning().noquote() << "Missing:\n" + absent.join('\n') + "\nin the tree read:\n" +
+                                tree.join('\n');
     return false;
 }
 
@@ -142,7 +147,8 @@ private slots:
             R"(focus: text "Bezeichnung, Zeile 1" {focused,editable,showing})",
         };
         QStringList tree = waitForTree(session, expected);
-        QVERIFY2(tree.value(0).startsWith(QStringLiteral("application")), qPrintable(tree.join('\n')));
+        QVERIFY2(tree.value(0).startsWith(QStringLiteral("application")),
+                 qPrintable(tree.join('\n')));
         QVERIFY(treeHas(tree, expected));
 
         // Typed text is read back from its cell; a key moves the current cell, and the
@@ -159,9 +165,16 @@ private slots:
 
         // The other three rows; Down from the last one appends the automatic row 5, which the
         // reader sees at once, and Up removes it again.
-        QVERIFY(typeInTurn(session, {{"", "Left Left"}, {"Zeit", "Tab"}, {"pro", "Tab"}, {"4", "Tab"},
-                                     {"Ruhe", "Tab"}, {"pro", "Tab"}, {"1", "Tab"},
-                                     {"Umzug", "Tab"}, {"contra", "Tab"}, {"1", "Down"}}));
+        QVERIFY(typeInTurn(session, {{"", "Left Left"},
+                                     {"Zeit", "Tab"},
+                                     {"pro", "Tab"},
+                                     {"4", "Tab"},
+                                     {"Ruhe", "Tab"},
+                                     {"pro", "Tab"},
+                                     {"1", "Tab"},
+                                     {"Umzug", "Tab"},
+                                     {"contra", "Tab"},
+                                     {"1", "Down"}}));
         expected = {
             "table rows=5 columns=3",
             R"(row 4 [5]: "" {editable,showing} | "" {editable,showing} | "" {focused,selected,editable,showing})",

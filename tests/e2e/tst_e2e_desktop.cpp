@@ -44,8 +44,8 @@ std::optional<QByteArray> paste(const E2eSession &session, const QString &target
     xclip.setProcessEnvironment(session.programEnvironment());
     xclip.start(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"),
                                           QStringLiteral("-t"), target, QStringLiteral("-o")});
-    if (!xclip.waitForFinished(E2eSession::DefaultTimeoutMs) || xclip.exitStatus() != QProcess::NormalExit
-        || xclip.exitCode() != 0)
+    if (!xclip.waitForFinished(E2eSession::DefaultTimeoutMs) ||
+        xclip.exitStatus() != QProcess::NormalExit || xclip.exitCode() != 0)
         return std::nullopt;
     return xclip.readAllStandardOutput();
 }
@@ -66,8 +66,8 @@ QStringList contentsOf(const QString &folder)
 bool typeWorkedExample(E2eSession &session)
 {
     std::vector<Typed> steps;
-    for (const char *cell : {"Kosten", "pro", "3", "Schnellere Abläufe", "contra", "5", "Schulung", "Pro", "1",
-                             "Umzug", "contra", "1"})
+    for (const char *cell : {"Kosten", "pro", "3", "Schnellere Abläufe", "contra", "5", "Schulung",
+                             "Pro", "1", "Umzug", "contra", "1"})
         steps.push_back({QString::fromUtf8(cell), QStringLiteral("Tab")});
     steps.back().then.clear();
     return typeInTurn(session, steps);
@@ -90,7 +90,8 @@ int unevenBlocks(const QImage &image)
     for (int y = 0; y + 1 < image.height(); y += 2)
         for (int x = 0; x + 1 < image.width(); x += 2) {
             const QRgb p = image.pixel(x, y);
-            blocks += image.pixel(x + 1, y) != p || image.pixel(x, y + 1) != p || image.pixel(x + 1, y + 1) != p;
+            blocks += image.pixel(x + 1, y) != p || image.pixel(x, y + 1) != p ||
+                      image.pixel(x + 1, y + 1) != p;
         }
     return blocks;
 }
@@ -109,8 +110,8 @@ bool waitUntil(const std::function<bool()> &done)
 // The worked example drawn and exported at a scale factor.
 struct ScaledRun
 {
-    QImage window;    // the main window's pixels with the diagram in front
-    QRect paintBox;   // in logical pixels of the window
+    QImage window;     // the main window's pixels with the diagram in front
+    QRect paintBox;    // in logical pixels of the window
     QByteArray copied; // Bild > Kopieren, as BMP
     QByteArray saved;  // Bild > Speichern
 };
@@ -136,8 +137,9 @@ std::optional<ScaledRun> drawAndExportAt(int scale)
     if (!waitUntil([&] { return paste(session, QStringLiteral("image/bmp")).has_value(); }))
         return std::nullopt;
     run.copied = paste(session, QStringLiteral("image/bmp")).value_or(QByteArray());
-    if (!session.key(QStringLiteral("ctrl+alt+s"))
-        || !answerFileDialog(session, main, QStringLiteral("Bild speichern unter "), QStringLiteral("Diagramm")))
+    if (!session.key(QStringLiteral("ctrl+alt+s")) ||
+        !answerFileDialog(session, main, QStringLiteral("Bild speichern unter "),
+                          QStringLiteral("Diagramm")))
         return std::nullopt;
     const QString path = QDir(session.workDir()).filePath(QStringLiteral("Diagramm.bmp"));
     if (!waitUntil([&] { return QFile::exists(path); }))
@@ -164,8 +166,9 @@ private slots:
 
         const std::vector<QImage> icons = session.x().windowIcons(main.id);
         QVERIFY2(!icons.empty(), "the window has no _NET_WM_ICON");
-        const auto icon64 = std::find_if(icons.begin(), icons.end(),
-                                         [](const QImage &icon) { return icon.size() == QSize(64, 64); });
+        const auto icon64 = std::find_if(icons.begin(), icons.end(), [](const QImage &icon) {
+            return icon.size() == QSize(64, 64);
+        });
         QVERIFY(icon64 != icons.end());
         QCOMPARE(icon64->pixel(32, 17), qRgba(0x2b, 0x57, 0x97, 255)); // the balance's beam
         QCOMPARE(qAlpha(icon64->pixel(0, 0)), 0);
@@ -225,16 +228,19 @@ private slots:
         QVERIFY2(centre, "no centre line");
 
         QVERIFY(session.key(QStringLiteral("ctrl+c")));
-        QTRY_VERIFY(paste(session, QStringLiteral("TARGETS")).value_or(QByteArray()).contains("image/png"));
+        QTRY_VERIFY(
+            paste(session, QStringLiteral("TARGETS")).value_or(QByteArray()).contains("image/png"));
         const QStringList targets =
             QString::fromLatin1(paste(session, QStringLiteral("TARGETS")).value_or(QByteArray()))
                 .split(u'\n', Qt::SkipEmptyParts);
         QVERIFY2(targets.contains(QStringLiteral("image/bmp")), qPrintable(targets.join(u' ')));
         QVERIFY2(!offersText(targets), qPrintable(targets.join(u' ')));
 
-        const zw::test::DecodedBmp bmp = zw::test::readBmp(paste(session, QStringLiteral("image/bmp")).value_or(QByteArray()));
+        const zw::test::DecodedBmp bmp =
+            zw::test::readBmp(paste(session, QStringLiteral("image/bmp")).value_or(QByteArray()));
         QVERIFY2(bmp.error.isEmpty(), qPrintable(bmp.error));
-        const QImage png = QImage::fromData(paste(session, QStringLiteral("image/png")).value_or(QByteArray()), "PNG");
+        const QImage png = QImage::fromData(
+            paste(session, QStringLiteral("image/png")).value_or(QByteArray()), "PNG");
         QVERIFY(!png.isNull());
         QCOMPARE(png.convertToFormat(QImage::Format_RGB32), bmp.image);
         // Both are the band of the paint box that the screen shows.
@@ -261,7 +267,8 @@ private slots:
         // On screen, the paint box at scale 2 has twice the pixels each way ...
         QCOMPARE(two->window.size(), one->window.size() * 2);
         const QImage atOne = one->window.copy(one->paintBox);
-        const QImage atTwo = two->window.copy(QRect(two->paintBox.topLeft() * 2, two->paintBox.size() * 2));
+        const QImage atTwo =
+            two->window.copy(QRect(two->paintBox.topLeft() * 2, two->paintBox.size() * 2));
         // ... its lines cover whole device pixels: the centre line is 2 pixels wide and twice
         // as long, where the drawing at scale 1 has it ...
         const std::optional<QPoint> centre = centreLineTop(atOne, atOne.rect(), 60);
@@ -272,7 +279,8 @@ private slots:
         QCOMPARE(blackRunDown(atTwo, doubled + QPoint(2, 0)), 0);
         QCOMPARE(blackRunDown(atTwo, doubled - QPoint(1, 0)), 0);
         // ... and its texts are drawn at the screen's resolution, not enlarged.
-        QVERIFY(atTwo != atOne.scaled(atOne.size() * 2, Qt::IgnoreAspectRatio, Qt::FastTransformation));
+        QVERIFY(atTwo !=
+                atOne.scaled(atOne.size() * 2, Qt::IgnoreAspectRatio, Qt::FastTransformation));
         QVERIFY2(unevenBlocks(atTwo) > 100, qPrintable(QString::number(unevenBlocks(atTwo))));
     }
 
@@ -289,7 +297,8 @@ private slots:
         // hang at the latest when the dialog goes, waiting for the thread stuck in it). Saving
         // there fails, with the failure dialog; the dialogs after it show the program alive.
         QVERIFY(session.key(QStringLiteral("ctrl+s")));
-        QVERIFY(answerFileDialog(session, main, QStringLiteral("Save file as"), QStringLiteral("/proc/x.xml")));
+        QVERIFY(answerFileDialog(session, main, QStringLiteral("Save file as"),
+                                 QStringLiteral("/proc/x.xml")));
         const WindowId failure = waitForDialog(session, main, ApplicationTitle);
         QVERIFY2(failure, "no failure dialog for /proc/x.xml");
         QVERIFY(session.key(QStringLiteral("Return")));

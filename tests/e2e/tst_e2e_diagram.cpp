@@ -14,33 +14,34 @@ namespace {
 
 const QString Program = QStringLiteral(ZW_PROGRAM);
 const QString ShowDialog = QStringLiteral(ZW_SHOW_DIALOG);
-const QString FailureFooter =
-    QStringLiteral("\n\nPress OK to ignore and risk data corruption.\nPress Cancel to kill the program.");
+const QString FailureFooter = QStringLiteral(
+    "\n\nPress OK to ignore and risk data corruption.\nPress Cancel to kill the program.");
 constexpr int ObenY = 80; // the top of the factor area in the paint box
 
 // Four factor rows: contra 4, pro 5, pro 1, contra 4, so the balance is contra (2).
-const QByteArray FourFactors = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
-                               "<CONFIG>\r\n"
-                               "  <grid version=\"3\">\r\n"
-                               "    <saveoptions create=\"False\" position=\"False\" content=\"True\"/>\r\n"
-                               "    <content>\r\n"
-                               "      <cells cellcount=\"12\">\r\n"
-                               "        <cell1 column=\"1\" row=\"1\" text=\"Kosten &amp; Aufwand\"/>\r\n"
-                               "        <cell2 column=\"1\" row=\"2\" text=\"Schnellere Abläufe\"/>\r\n"
-                               "        <cell3 column=\"1\" row=\"3\" text=\"Schulung\"/>\r\n"
-                               "        <cell4 column=\"1\" row=\"4\" text=\"Umzug\"/>\r\n"
-                               "        <cell5 column=\"2\" row=\"1\" text=\"contra\"/>\r\n"
-                               "        <cell6 column=\"2\" row=\"2\" text=\"pro\"/>\r\n"
-                               "        <cell7 column=\"2\" row=\"3\" text=\"Pro\"/>\r\n"
-                               "        <cell8 column=\"2\" row=\"4\" text=\"contra\"/>\r\n"
-                               "        <cell9 column=\"3\" row=\"1\" text=\"4\"/>\r\n"
-                               "        <cell10 column=\"3\" row=\"2\" text=\"5\"/>\r\n"
-                               "        <cell11 column=\"3\" row=\"3\" text=\"1\"/>\r\n"
-                               "        <cell12 column=\"3\" row=\"4\" text=\"4\"/>\r\n"
-                               "      </cells>\r\n"
-                               "    </content>\r\n"
-                               "  </grid>\r\n"
-                               "</CONFIG>\r\n";
+const QByteArray FourFactors =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+    "<CONFIG>\r\n"
+    "  <grid version=\"3\">\r\n"
+    "    <saveoptions create=\"False\" position=\"False\" content=\"True\"/>\r\n"
+    "    <content>\r\n"
+    "      <cells cellcount=\"12\">\r\n"
+    "        <cell1 column=\"1\" row=\"1\" text=\"Kosten &amp; Aufwand\"/>\r\n"
+    "        <cell2 column=\"1\" row=\"2\" text=\"Schnellere Abläufe\"/>\r\n"
+    "        <cell3 column=\"1\" row=\"3\" text=\"Schulung\"/>\r\n"
+    "        <cell4 column=\"1\" row=\"4\" text=\"Umzug\"/>\r\n"
+    "        <cell5 column=\"2\" row=\"1\" text=\"contra\"/>\r\n"
+    "        <cell6 column=\"2\" row=\"2\" text=\"pro\"/>\r\n"
+    "        <cell7 column=\"2\" row=\"3\" text=\"Pro\"/>\r\n"
+    "        <cell8 column=\"2\" row=\"4\" text=\"contra\"/>\r\n"
+    "        <cell9 column=\"3\" row=\"1\" text=\"4\"/>\r\n"
+    "        <cell10 column=\"3\" row=\"2\" text=\"5\"/>\r\n"
+    "        <cell11 column=\"3\" row=\"3\" text=\"1\"/>\r\n"
+    "        <cell12 column=\"3\" row=\"4\" text=\"4\"/>\r\n"
+    "      </cells>\r\n"
+    "    </content>\r\n"
+    "  </grid>\r\n"
+    "</CONFIG>\r\n";
 
 struct Bar
 {
@@ -61,8 +62,8 @@ QString writeFile(const E2eSession &session, const QString &name, const QByteArr
 // Datei > Öffnen (Ctrl+O) with the path typed into the real dialog.
 bool openFile(E2eSession &session, const MainWindow &main, const QString &path)
 {
-    return session.key(QStringLiteral("ctrl+o"))
-           && answerFileDialog(session, main, QStringLiteral("Open existing file"), path);
+    return session.key(QStringLiteral("ctrl+o")) &&
+           answerFileDialog(session, main, QStringLiteral("Open existing file"), path);
 }
 
 // Rows as "description|direction|strength", typed from the cell (1, 1) on with Tab between
@@ -105,9 +106,13 @@ QString checkBars(const QImage &image, QPoint centreTop, const Bar *bars, int co
         const int inner = bar.pro ? m - 11 : m + 10;
         for (int k = 0; k < 50 * bar.strength; ++k)
             if (!isBlack(image, inner + step * k, y))
-                return QStringLiteral("row %1: the bar's top edge ends after %2 pixels").arg(i).arg(k);
+                return QStringLiteral("row %1: the bar's top edge ends after %2 pixels")
+                    .arg(i)
+                    .arg(k);
         if (isBlack(image, inner + step * (50 * bar.strength + 3), y))
-            return QStringLiteral("row %1: the bar's top edge runs on past %2 pixels").arg(i).arg(50 * bar.strength);
+            return QStringLiteral("row %1: the bar's top edge runs on past %2 pixels")
+                .arg(i)
+                .arg(50 * bar.strength);
     }
     return QString();
 }
@@ -137,8 +142,8 @@ private slots:
         const QString message =
             QStringLiteral("In '%1' (line 1 pos 1): Root element is missing.").arg(fileUrl(broken));
         const QString difference =
-            compareWithOwnDialog(session, ShowDialog, failure, QStringLiteral("failure"), ApplicationTitle,
-                                 message + FailureFooter);
+            compareWithOwnDialog(session, ShowDialog, failure, QStringLiteral("failure"),
+                                 ApplicationTitle, message + FailureFooter);
         QVERIFY2(difference.isEmpty(), qPrintable(difference));
         QVERIFY(session.key(QStringLiteral("Return")));
         QVERIFY(session.waitForWindowGone(failure));
@@ -154,7 +159,8 @@ private slots:
         QVERIFY2(centre, "no centre line");
         // The centre line on half the paint box's width, and down to the foot of the balance
         // box that starts on it: n = 5 rows, contra outweighs.
-        QCOMPARE(centre->x() - main.paintBoxLeft(), (main.paintBoxRight() - main.paintBoxLeft()) / 2);
+        QCOMPARE(centre->x() - main.paintBoxLeft(),
+                 (main.paintBoxRight() - main.paintBoxLeft()) / 2);
         QCOMPARE(blackRunDown(shown, *centre), 20 * 5 + 28);
         const QString bars = checkBars(shown, *centre, FourFactorBars, 4);
         QVERIFY2(bars.isEmpty(), qPrintable(bars));
@@ -177,7 +183,8 @@ private slots:
         QVERIFY2(main, session.output().constData());
 
         // A file that does not exist, typed into the open dialog.
-        QVERIFY(openFile(session, main, QDir(session.workDir()).filePath(QStringLiteral("fehlt.xml"))));
+        QVERIFY(
+            openFile(session, main, QDir(session.workDir()).filePath(QStringLiteral("fehlt.xml"))));
         const WindowId failure = waitForDialog(session, main, ApplicationTitle);
         QVERIFY2(failure, "no failure dialog");
         QVERIFY(session.key(QStringLiteral("Escape")));
@@ -192,7 +199,8 @@ private slots:
         QVERIFY2(session.ready(), qPrintable(session.error()));
         const MainWindow main = startProgram(session, Program);
         QVERIFY2(main, session.output().constData());
-        QVERIFY(typeRows(session, {"Kosten|pro|3", "Nutzen|contra|3", "Schulung|pro|1", "Umzug|contra|1"}));
+        QVERIFY(typeRows(session,
+                         {"Kosten|pro|3", "Nutzen|contra|3", "Schulung|pro|1", "Umzug|contra|1"}));
         const QImage daten = session.waitForStill(main.id);
 
         QVERIFY(session.key(QStringLiteral("F5")));
@@ -201,7 +209,8 @@ private slots:
         // Behind it, the diagram page: the bars, the axis and the centre line of 5 rows, and
         // nothing below the centre line's end. The box moves aside to uncover it.
         const QRect boxArea = session.x().geometry(box);
-        QVERIFY(session.moveWindow(box, QPoint(0, session.x().screenSize().height() - boxArea.height())));
+        QVERIFY(session.moveWindow(
+            box, QPoint(0, session.x().screenSize().height() - boxArea.height())));
         QVERIFY(!session.x().geometry(main.id).intersects(session.x().geometry(box)));
         const QImage behind = session.waitForStill(main.id);
         QVERIFY(behind.copy(main.tabBand()) != daten.copy(main.tabBand()));
@@ -269,7 +278,8 @@ private slots:
         // Bild > Speichern (Ctrl+Alt+S) through the real dialog: a name without extension
         // gets ".bmp"; the file holds the whole paint box as the screen showed it.
         QVERIFY(session.key(QStringLiteral("ctrl+alt+s")));
-        QVERIFY(answerFileDialog(session, main, QStringLiteral("Bild speichern unter "), QStringLiteral("Diagramm")));
+        QVERIFY(answerFileDialog(session, main, QStringLiteral("Bild speichern unter "),
+                                 QStringLiteral("Diagramm")));
         const QString path = QDir(session.workDir()).filePath(QStringLiteral("Diagramm.bmp"));
         QTRY_VERIFY(QFile::exists(path));
         QFile file(path);
@@ -297,7 +307,7 @@ private slots:
         QVERIFY(saved.paddingIsZero);
         QCOMPARE(saved.image, shown.copy(paintBox));
         QCOMPARE(QDir(session.workDir()).entryList({QStringLiteral("*.bmp")}, QDir::Files),
-                 QStringList{QStringLiteral("Diagramm.bmp")});
+                 QStringList {QStringLiteral("Diagramm.bmp")});
 
         QVERIFY(session.key(QStringLiteral("Escape")));
         QVERIFY(session.waitForExit());

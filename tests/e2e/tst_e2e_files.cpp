@@ -16,8 +16,8 @@ namespace {
 
 const QString Program = QStringLiteral(ZW_PROGRAM);
 const QString ShowDialog = QStringLiteral(ZW_SHOW_DIALOG);
-const QString FailureFooter =
-    QStringLiteral("\n\nPress OK to ignore and risk data corruption.\nPress Cancel to kill the program.");
+const QString FailureFooter = QStringLiteral(
+    "\n\nPress OK to ignore and risk data corruption.\nPress Cancel to kill the program.");
 
 QString writeFile(const E2eSession &session, const QString &name, const QByteArray &bytes)
 {
@@ -40,12 +40,13 @@ QByteArray analysisFile(int rows)
     QByteArray entries;
     int count = 0;
     for (int r = 1; r <= rows; ++r)
-        entries += "        <cell" + QByteArray::number(++count) + " column=\"1\" row=\"" + QByteArray::number(r)
-                   + "\" text=\"Faktor " + QByteArray::number(r) + "\"/>\r\n";
+        entries += "        <cell" + QByteArray::number(++count) + " column=\"1\" row=\"" +
+                   QByteArray::number(r) + "\" text=\"Faktor " + QByteArray::number(r) + "\"/>\r\n";
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<CONFIG>\r\n  <grid version=\"3\">\r\n"
            "    <saveoptions create=\"False\" position=\"False\" content=\"True\"/>\r\n"
-           "    <content>\r\n      <cells cellcount=\""
-           + QByteArray::number(count) + "\">\r\n" + entries + "      </cells>\r\n    </content>\r\n  </grid>\r\n</CONFIG>\r\n";
+           "    <content>\r\n      <cells cellcount=\"" +
+           QByteArray::number(count) + "\">\r\n" + entries +
+           "      </cells>\r\n    </content>\r\n  </grid>\r\n</CONFIG>\r\n";
 }
 
 // The file size limit of this process while it lives; the program started meanwhile
@@ -64,7 +65,7 @@ public:
     bool active() const { return m_active; }
 
 private:
-    rlimit m_previous{};
+    rlimit m_previous {};
     bool m_active = false;
 };
 
@@ -82,8 +83,8 @@ private slots:
         const MainWindow main = startProgram(session, Program);
         QVERIFY2(main, session.output().constData());
         const QString path = writeFile(session, QStringLiteral("Fremd.xml"),
-                                       "<?xml version=\"1.0\" encoding=\"" + QByteArray(10 << 20, 'e')
-                                           + "\"?><CONFIG/>");
+                                       "<?xml version=\"1.0\" encoding=\"" +
+                                           QByteArray(10 << 20, 'e') + "\"?><CONFIG/>");
         QVERIFY(!path.isEmpty());
 
         QVERIFY(session.key(QStringLiteral("ctrl+o")));
@@ -91,10 +92,12 @@ private slots:
         // Laid out, a message of 10 MB keeps the program busy for minutes.
         const WindowId failure = waitForDialog(session, main, QStringLiteral("Zugwaage"), 2000);
         QVERIFY2(failure, "no failure dialog within two seconds");
-        const QString message = QStringLiteral("In '%1' (line 1 pos 31): Encoding '%2…' is not supported.")
-                                    .arg(fileUrl(path), QString(200, u'e'));
-        const QString difference = compareWithOwnDialog(session, ShowDialog, failure, QStringLiteral("failure"),
-                                                        QStringLiteral("Zugwaage"), message + FailureFooter);
+        const QString message =
+            QStringLiteral("In '%1' (line 1 pos 31): Encoding '%2…' is not supported.")
+                .arg(fileUrl(path), QString(200, u'e'));
+        const QString difference =
+            compareWithOwnDialog(session, ShowDialog, failure, QStringLiteral("failure"),
+                                 QStringLiteral("Zugwaage"), message + FailureFooter);
         QVERIFY2(difference.isEmpty(), qPrintable(difference));
         QVERIFY(session.key(QStringLiteral("Return")));
         QVERIFY(session.waitForWindowGone(failure));
@@ -129,13 +132,14 @@ private slots:
         QVERIFY(session.key(QStringLiteral("ctrl+s")));
         QVERIFY(answerFileDialog(session, main, QStringLiteral("Save file as"), target));
         const WindowId failure = waitForDialog(session, main, QStringLiteral("Zugwaage"));
-        QVERIFY2(failure, qPrintable(QStringLiteral("no failure dialog; program running: %1, output: %2")
-                                         .arg(session.isRunning())
-                                         .arg(QString::fromLocal8Bit(session.output()))));
-        const QString difference =
-            compareWithOwnDialog(session, ShowDialog, failure, QStringLiteral("failure"), QStringLiteral("Zugwaage"),
-                                 QStringLiteral("Unable to write file \"%1\": File too large.").arg(target)
-                                     + FailureFooter);
+        QVERIFY2(failure,
+                 qPrintable(QStringLiteral("no failure dialog; program running: %1, output: %2")
+                                .arg(session.isRunning())
+                                .arg(QString::fromLocal8Bit(session.output()))));
+        const QString difference = compareWithOwnDialog(
+            session, ShowDialog, failure, QStringLiteral("failure"), QStringLiteral("Zugwaage"),
+            QStringLiteral("Unable to write file \"%1\": File too large.").arg(target) +
+                FailureFooter);
         QVERIFY2(difference.isEmpty(), qPrintable(difference));
         QCOMPARE(readFile(target), earlier);
         QVERIFY(session.key(QStringLiteral("Return")));

@@ -58,7 +58,8 @@ private slots:
         const QImage diagramm = session.waitForStill(window);
         // The page control's area changed, the menu bar did not.
         const int menuBar = daten.height() - ClientSize.height();
-        QCOMPARE(diagramm.copy(0, 0, daten.width(), menuBar), daten.copy(0, 0, daten.width(), menuBar));
+        QCOMPARE(diagramm.copy(0, 0, daten.width(), menuBar),
+                 daten.copy(0, 0, daten.width(), menuBar));
 
         QVERIFY(session.key(QStringLiteral("F5"))); // already in front: nothing changes
         QCOMPARE(session.waitForStill(window), diagramm);

@@ -45,11 +45,21 @@ private slots:
         // The editor stands on (1, 1) at start. Tab and Enter both go on in reading order;
         // Tab at the end of the last row appends a row, which the typing keeps.
         const std::vector<Typed> typing = {
-            {"Kosten & Aufwand", "Tab"}, {"contra", "Tab"}, {"4", "Tab"},
-            {"Schnellere Abläufe", "Return"}, {"pro", "Return"}, {"5", "Return"},
-            {"Schulung", "Tab"}, {"PRO", "Tab"}, {"1", "Tab"},
-            {"Umzug", "Tab"}, {"x", "Tab"}, {"3", "Tab"}, // this Tab appends row 5
-            {"Nachtrag \"neu\" <1>", "Tab"}, {"contra", "Tab"}, {"2", ""},
+            {"Kosten & Aufwand", "Tab"},
+            {"contra", "Tab"},
+            {"4", "Tab"},
+            {"Schnellere Abläufe", "Return"},
+            {"pro", "Return"},
+            {"5", "Return"},
+            {"Schulung", "Tab"},
+            {"PRO", "Tab"},
+            {"1", "Tab"},
+            {"Umzug", "Tab"},
+            {"x", "Tab"},
+            {"3", "Tab"}, // this Tab appends row 5
+            {"Nachtrag \"neu\" <1>", "Tab"},
+            {"contra", "Tab"},
+            {"2", ""},
         };
         QVERIFY(typeInTurn(session, typing));
 
@@ -62,13 +72,15 @@ private slots:
         QTRY_COMPARE(clipboardBandHeight(session), 20 * 6 + 125);
         const QStringList targets = session.x().clipboardTargets();
         QVERIFY2(!offersText(targets), qPrintable(targets.join(u' ')));
-        const zw::test::DecodedBmp band = zw::test::readBmp(session.x().clipboard("image/bmp").value_or(QByteArray()));
+        const zw::test::DecodedBmp band =
+            zw::test::readBmp(session.x().clipboard("image/bmp").value_or(QByteArray()));
         QVERIFY2(band.error.isEmpty(), qPrintable(band.error));
         QCOMPARE(band.width, main.paintBoxRight() - main.paintBoxLeft());
 
         // Datei > Speichern through the real dialog: a name without extension gets ".xml".
         QVERIFY(session.key(QStringLiteral("ctrl+s")));
-        QVERIFY(answerFileDialog(session, main, QStringLiteral("Save file as"), QStringLiteral("Analyse")));
+        QVERIFY(answerFileDialog(session, main, QStringLiteral("Save file as"),
+                                 QStringLiteral("Analyse")));
         const QString saved = QDir(session.workDir()).filePath(QStringLiteral("Analyse.xml"));
         QTRY_VERIFY(QFile::exists(saved));
         QFile file(saved);
@@ -106,7 +118,8 @@ private slots:
         });
         // Line by line, each with its line end, so that a difference names its line.
         QCOMPARE(file.readAll().split('\n'), expected.split('\n'));
-        QCOMPARE(QDir(session.workDir()).entryList(QDir::Files), QStringList{QStringLiteral("Analyse.xml")});
+        QCOMPARE(QDir(session.workDir()).entryList(QDir::Files),
+                 QStringList {QStringLiteral("Analyse.xml")});
 
         QVERIFY(session.key(QStringLiteral("Escape")));
         QVERIFY(session.waitForExit());

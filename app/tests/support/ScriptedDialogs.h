@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Dialogs.h"
+#include "app/Dialogs.h"
 
 #include <deque>
 #include <functional>
@@ -20,10 +20,10 @@ public:
     struct Shown
     {
         Kind kind;
-        QString title;            // window title (message box, failure dialog)
-        QString text;             // message box or failure dialog text
+        QString title;             // window title (message box, failure dialog)
+        QString text;              // message box or failure dialog text
         FileDialogRequest request; // file dialogs
-        QColor initialColour;     // colour chooser
+        QColor initialColour;      // colour chooser
         CustomColours customColours;
     };
 

@@ -47,7 +47,8 @@ DecodedBmp readBmp(const QByteArray &file)
         return d;
 
     d.rowStride = std::uint32_t((std::uint64_t(d.width) * 24 + 31) / 32 * 4);
-    const std::uint64_t end = std::uint64_t(d.dataOffset) + std::uint64_t(d.rowStride) * std::uint64_t(d.height);
+    const std::uint64_t end =
+        std::uint64_t(d.dataOffset) + std::uint64_t(d.rowStride) * std::uint64_t(d.height);
     if (end != std::uint64_t(file.size())) {
         d.error = QStringLiteral("pixel data ends at %1, the file at %2").arg(end).arg(file.size());
         return d;

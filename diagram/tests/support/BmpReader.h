@@ -29,9 +29,9 @@ struct DecodedBmp
     std::uint32_t coloursUsed = 0;
     std::uint32_t importantColours = 0;
 
-    std::uint32_t rowStride = 0;    // bytes per stored row
-    bool paddingIsZero = true;      // every byte after a row's pixels is zero
-    QImage image;                   // null when width or height is 0
+    std::uint32_t rowStride = 0; // bytes per stored row
+    bool paddingIsZero = true;   // every byte after a row's pixels is zero
+    QImage image;                // null when width or height is 0
 
     // Empty when the file reads as a bottom-up 24-bit BMP whose pixel data fills it
     // exactly; otherwise what is wrong with it.

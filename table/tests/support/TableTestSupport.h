@@ -2,7 +2,7 @@
 
 // Small helpers shared by the tests and benchmarks that look at the factor table.
 
-#include "FactorTable.h"
+#include "table/core/FactorTable.h"
 
 #include <QEvent>
 #include <QObject>

@@ -53,8 +53,8 @@ bool E2eSession::start(const QString &program, const QString &asName, const QStr
     if (!asName.isEmpty()) {
         path = QDir(workDir()).filePath(asName);
         QFile::remove(path);
-        if (!QFile::copy(program, path)
-            || !QFile::setPermissions(path, QFile::permissions(program) | QFile::ExeOwner)) {
+        if (!QFile::copy(program, path) ||
+            !QFile::setPermissions(path, QFile::permissions(program) | QFile::ExeOwner)) {
             m_error = QStringLiteral("cannot copy %1 to %2").arg(program, path);
             return false;
         }
@@ -141,8 +141,8 @@ bool E2eSession::waitForWindowGone(WindowId window, int timeoutMs)
 
 bool E2eSession::focus(WindowId window)
 {
-    return runTool(QStringLiteral("xdotool"),
-                   {QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(window)});
+    return runTool(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"),
+                                               QStringLiteral("--sync"), QString::number(window)});
 }
 
 QString E2eSession::focusedWindowName() const
@@ -155,15 +155,15 @@ QString E2eSession::focusedWindowName() const
 
 bool E2eSession::key(const QString &keys)
 {
-    QStringList arguments{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("40")};
+    QStringList arguments {QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("40")};
     arguments += keys.split(u' ', Qt::SkipEmptyParts);
     return runTool(QStringLiteral("xdotool"), arguments);
 }
 
 bool E2eSession::type(const QString &text)
 {
-    return runTool(QStringLiteral("xdotool"),
-                   {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), QStringLiteral("--"), text});
+    return runTool(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"),
+                                               QStringLiteral("20"), QStringLiteral("--"), text});
 }
 
 bool E2eSession::moveWindow(WindowId window, QPoint screenPosition)
@@ -176,15 +176,16 @@ bool E2eSession::moveWindow(WindowId window, QPoint screenPosition)
 bool E2eSession::movePointer(QPoint screenPosition)
 {
     return runTool(QStringLiteral("xdotool"),
-                   {QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(screenPosition.x()),
-                    QString::number(screenPosition.y())});
+                   {QStringLiteral("mousemove"), QStringLiteral("--sync"),
+                    QString::number(screenPosition.x()), QString::number(screenPosition.y())});
 }
 
 bool E2eSession::click(WindowId window, QPoint position, int button)
 {
     return runTool(QStringLiteral("xdotool"),
-                   {QStringLiteral("mousemove"), QStringLiteral("--sync"), QStringLiteral("--window"),
-                    QString::number(window), QString::number(position.x()), QString::number(position.y()),
+                   {QStringLiteral("mousemove"), QStringLiteral("--sync"),
+                    QStringLiteral("--window"), QString::number(window),
+                    QString::number(position.x()), QString::number(position.y()),
                     QStringLiteral("click"), QString::number(button)});
 }
 

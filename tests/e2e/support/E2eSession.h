@@ -68,21 +68,26 @@ public:
     // Starts the program on this display. With asName, copies the program file into
     // workDir() under that name first and starts the copy (the program then calls itself
     // by that name). False when it could not be started.
-    bool start(const QString &program, const QString &asName = QString(), const QStringList &arguments = {});
+    bool start(const QString &program, const QString &asName = QString(),
+               const QStringList &arguments = {});
     qint64 pid() const { return m_program.processId(); }
     // The environment the program runs in (this display, the session's runtime folder, the
     // variables set below), for other programs a test starts beside it.
     QProcessEnvironment programEnvironment() const;
     // Sets a variable of that environment for the programs started from now on
     // ("HOME", "QT_SCALE_FACTOR").
-    void setProgramVariable(const QString &name, const QString &value) { m_variables.insert(name, value); }
+    void setProgramVariable(const QString &name, const QString &value)
+    {
+        m_variables.insert(name, value);
+    }
 
     // Waits for a mapped top-level window with exactly this title that is no popup, gives it
     // the keyboard focus and returns it; 0 on time-out.
     WindowId waitForWindow(const QString &title, int timeoutMs = DefaultTimeoutMs);
     // Waits for a mapped top-level window that is not in `before` (a popup menu, say);
     // 0 on time-out. It gets no focus (popups take it themselves).
-    WindowId waitForNewWindow(const std::vector<WindowId> &before, int timeoutMs = DefaultTimeoutMs);
+    WindowId waitForNewWindow(const std::vector<WindowId> &before,
+                              int timeoutMs = DefaultTimeoutMs);
     // Waits until the window is no longer mapped.
     bool waitForWindowGone(WindowId window, int timeoutMs = DefaultTimeoutMs);
 

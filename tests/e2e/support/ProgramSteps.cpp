@@ -17,7 +17,8 @@ MainWindow startProgram(E2eSession &session, const QString &program)
     return main;
 }
 
-bool answerFileDialog(E2eSession &session, const MainWindow &main, const QString &title, const QString &typed)
+bool answerFileDialog(E2eSession &session, const MainWindow &main, const QString &title,
+                      const QString &typed)
 {
     const WindowId dialog = waitForDialog(session, main, title);
     if (!dialog)
@@ -25,7 +26,8 @@ bool answerFileDialog(E2eSession &session, const MainWindow &main, const QString
     // The dialog takes keys only once it is shown in full.
     if (session.waitForStill(dialog, 200).isNull())
         return false;
-    if (!session.type(typed) || !session.key(QStringLiteral("Return")) || !session.waitForWindowGone(dialog))
+    if (!session.type(typed) || !session.key(QStringLiteral("Return")) ||
+        !session.waitForWindowGone(dialog))
         return false;
     return session.focus(main.id);
 }
@@ -41,13 +43,14 @@ bool typeInTurn(E2eSession &session, const std::vector<Typed> &steps)
     return true;
 }
 
-WindowId waitForDialog(E2eSession &session, const MainWindow &main, const QString &title, int timeoutMs)
+WindowId waitForDialog(E2eSession &session, const MainWindow &main, const QString &title,
+                       int timeoutMs)
 {
     const QDeadlineTimer deadline(timeoutMs);
     do {
         for (WindowId window : session.x().visibleTopLevels()) {
-            if (window != main.id && session.x().windowName(window) == title && !session.x().isPopup(window)
-                && session.focus(window))
+            if (window != main.id && session.x().windowName(window) == title &&
+                !session.x().isPopup(window) && session.focus(window))
                 return window;
         }
         E2eSession::pause(20);
@@ -82,11 +85,13 @@ QString compareWithOwnDialog(E2eSession &session, const QString &showDialogProgr
         if (actual.isNull() || expected.isNull())
             difference = QStringLiteral("cannot capture the dialogs");
         else if (actual.size() != expected.size())
-            difference = QStringLiteral("the dialog is %1 x %2 pixels, the same dialog with the expected text %3 x %4")
-                             .arg(actual.width())
-                             .arg(actual.height())
-                             .arg(expected.width())
-                             .arg(expected.height());
+            difference =
+                QStringLiteral(
+                    "the dialog is %1 x %2 pixels, the same dialog with the expected text %3 x %4")
+                    .arg(actual.width())
+                    .arg(actual.height())
+                    .arg(expected.width())
+                    .arg(expected.height());
         else if (actual != expected)
             difference = QStringLiteral("the dialog's pixels differ from those of the same dialog "
                                         "with the expected text");
@@ -119,8 +124,8 @@ bool chooseMenuItem(E2eSession &session, const MainWindow &main, int menu, int i
 
 bool offersText(const QStringList &targets)
 {
-    for (const char *text :
-         {"UTF8_STRING", "STRING", "TEXT", "COMPOUND_TEXT", "text/plain", "text/plain;charset=utf-8"})
+    for (const char *text : {"UTF8_STRING", "STRING", "TEXT", "COMPOUND_TEXT", "text/plain",
+                             "text/plain;charset=utf-8"})
         if (targets.contains(QLatin1String(text)))
             return true;
     return false;
@@ -150,7 +155,8 @@ QList<int> menuTitleCentres(const QImage &window, int barHeight)
 int blackRunDown(const QImage &image, QPoint from)
 {
     int length = 0;
-    for (int y = from.y(); image.valid(from.x(), y) && (image.pixel(from.x(), y) & 0xffffffu) == 0; ++y)
+    for (int y = from.y(); image.valid(from.x(), y) && (image.pixel(from.x(), y) & 0xffffffu) == 0;
+         ++y)
         ++length;
     return length;
 }
@@ -162,7 +168,8 @@ std::optional<QPoint> centreLineTop(const QImage &window, const QRect &area, int
     int bestLength = minLength - 1;
     for (int x = inside.left(); x <= inside.right(); ++x) {
         for (int y = inside.top(); y <= inside.bottom();) {
-            const int length = std::min(blackRunDown(window, QPoint(x, y)), inside.bottom() + 1 - y);
+            const int length =
+                std::min(blackRunDown(window, QPoint(x, y)), inside.bottom() + 1 - y);
             if (length > bestLength) {
                 bestLength = length;
                 best = QPoint(x, y);
@@ -179,8 +186,8 @@ QString fileUrl(const QString &absolutePath)
     QString url = QStringLiteral("file://");
     for (const char c : absolutePath.toUtf8()) {
         const auto byte = static_cast<unsigned char>(c);
-        if ((byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9')
-            || Kept.contains(c))
+        if ((byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
+            (byte >= '0' && byte <= '9') || Kept.contains(c))
             url += QLatin1Char(c);
         else
             url += QStringLiteral("%%1").arg(byte, 2, 16, QLatin1Char('0')).toUpper();

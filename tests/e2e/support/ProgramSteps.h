@@ -46,7 +46,8 @@ MainWindow startProgram(E2eSession &session, const QString &program);
 // Answers a file dialog as a user does: waits for the dialog with this title, types the text
 // over the proposed name (which the dialog shows selected), presses Enter, waits until the
 // dialog has gone and gives the main window the focus back. False when a step fails.
-bool answerFileDialog(E2eSession &session, const MainWindow &main, const QString &title, const QString &typed);
+bool answerFileDialog(E2eSession &session, const MainWindow &main, const QString &title,
+                      const QString &typed);
 
 // Texts typed in turn into the focused window, each followed by its keys (xdotool names,
 // none when empty): {{"Kosten", "Tab"}, {"pro", "Return"}}.

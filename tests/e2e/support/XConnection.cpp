@@ -57,7 +57,8 @@ XConnection::~XConnection()
 std::uint32_t XConnection::atom(const char *name) const
 {
     auto reply = own(xcb_intern_atom_reply(
-        m_connection, xcb_intern_atom(m_connection, 0, std::uint16_t(std::strlen(name)), name), nullptr));
+        m_connection, xcb_intern_atom(m_connection, 0, std::uint16_t(std::strlen(name)), name),
+        nullptr));
     return reply ? reply->atom : std::uint32_t(XCB_ATOM_NONE);
 }
 
@@ -66,7 +67,8 @@ std::vector<WindowId> XConnection::visibleTopLevels() const
     std::vector<WindowId> windows;
     if (!m_connection)
         return windows;
-    auto tree = own(xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, m_root), nullptr));
+    auto tree =
+        own(xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, m_root), nullptr));
     if (!tree)
         return windows;
     const xcb_window_t *children = xcb_query_tree_children(tree.get());
@@ -75,7 +77,8 @@ std::vector<WindowId> XConnection::visibleTopLevels() const
     for (int i = 0; i < count; ++i)
         cookies.push_back(xcb_get_window_attributes(m_connection, children[i]));
     for (int i = 0; i < count; ++i) {
-        auto attributes = own(xcb_get_window_attributes_reply(m_connection, cookies[size_t(i)], nullptr));
+        auto attributes =
+            own(xcb_get_window_attributes_reply(m_connection, cookies[size_t(i)], nullptr));
         if (attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE)
             windows.push_back(children[i]);
     }
@@ -86,8 +89,8 @@ bool XConnection::isPopup(WindowId window) const
 {
     if (!m_connection)
         return false;
-    auto attributes = own(
-        xcb_get_window_attributes_reply(m_connection, xcb_get_window_attributes(m_connection, window), nullptr));
+    auto attributes = own(xcb_get_window_attributes_reply(
+        m_connection, xcb_get_window_attributes(m_connection, window), nullptr));
     return attributes && attributes->override_redirect;
 }
 
@@ -98,13 +101,15 @@ QString XConnection::windowName(WindowId window) const
     const std::uint32_t utf8 = atom("UTF8_STRING");
     for (const std::uint32_t property : {atom("_NET_WM_NAME"), std::uint32_t(XCB_ATOM_WM_NAME)}) {
         auto reply = own(xcb_get_property_reply(
-            m_connection, xcb_get_property(m_connection, 0, window, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 4096),
+            m_connection,
+            xcb_get_property(m_connection, 0, window, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 4096),
             nullptr));
         if (!reply || reply->format != 8 || reply->value_len == 0)
             continue;
         const char *bytes = static_cast<const char *>(xcb_get_property_value(reply.get()));
         const int length = xcb_get_property_value_length(reply.get());
-        return reply->type == utf8 ? QString::fromUtf8(bytes, length) : QString::fromLatin1(bytes, length);
+        return reply->type == utf8 ? QString::fromUtf8(bytes, length)
+                                   : QString::fromLatin1(bytes, length);
     }
     return {};
 }
@@ -113,7 +118,8 @@ QRect XConnection::geometry(WindowId window) const
 {
     if (!m_connection)
         return {};
-    auto geometry = own(xcb_get_geometry_reply(m_connection, xcb_get_geometry(m_connection, window), nullptr));
+    auto geometry =
+        own(xcb_get_geometry_reply(m_connection, xcb_get_geometry(m_connection, window), nullptr));
     if (!geometry)
         return {};
     auto position = own(xcb_translate_coordinates_reply(
@@ -128,7 +134,8 @@ qint64 XConnection::windowPid(WindowId window) const
     if (!m_connection)
         return -1;
     auto reply = own(xcb_get_property_reply(
-        m_connection, xcb_get_property(m_connection, 0, window, atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 0, 1),
+        m_connection,
+        xcb_get_property(m_connection, 0, window, atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 0, 1),
         nullptr));
     if (!reply || reply->format != 32 || xcb_get_property_value_length(reply.get()) < 4)
         return -1;
@@ -140,9 +147,11 @@ std::vector<QImage> XConnection::windowIcons(WindowId window) const
     std::vector<QImage> icons;
     if (!m_connection)
         return icons;
-    auto reply = own(xcb_get_property_reply(
-        m_connection,
-        xcb_get_property(m_connection, 0, window, atom("_NET_WM_ICON"), XCB_ATOM_CARDINAL, 0, 0x1000000), nullptr));
+    auto reply =
+        own(xcb_get_property_reply(m_connection,
+                                   xcb_get_property(m_connection, 0, window, atom("_NET_WM_ICON"),
+                                                    XCB_ATOM_CARDINAL, 0, 0x1000000),
+                                   nullptr));
     if (!reply || reply->format != 32)
         return icons;
     const auto *values = static_cast<const std::uint32_t *>(xcb_get_property_value(reply.get()));
@@ -152,7 +161,8 @@ std::vector<QImage> XConnection::windowIcons(WindowId window) const
         const std::uint32_t width = values[at];
         const std::uint32_t height = values[at + 1];
         at += 2;
-        if (width == 0 || height == 0 || width > 4096 || height > 4096 || count - at < std::size_t(width) * height)
+        if (width == 0 || height == 0 || width > 4096 || height > 4096 ||
+            count - at < std::size_t(width) * height)
             break;
         QImage icon(int(width), int(height), QImage::Format_ARGB32);
         for (int y = 0; y < int(height); ++y)
@@ -168,7 +178,8 @@ WindowId XConnection::focusedWindow() const
 {
     if (!m_connection)
         return 0;
-    auto reply = own(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
+    auto reply =
+        own(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
     return reply ? reply->focus : 0;
 }
 
@@ -176,7 +187,8 @@ QImage XConnection::grab(WindowId window, const QRect &part) const
 {
     if (!m_connection)
         return {};
-    auto geometry = own(xcb_get_geometry_reply(m_connection, xcb_get_geometry(m_connection, window), nullptr));
+    auto geometry =
+        own(xcb_get_geometry_reply(m_connection, xcb_get_geometry(m_connection, window), nullptr));
     if (!geometry || geometry->depth != 24)
         return {};
     const QRect whole(0, 0, geometry->width, geometry->height);
@@ -186,7 +198,8 @@ QImage XConnection::grab(WindowId window, const QRect &part) const
     auto image = own(xcb_get_image_reply(
         m_connection,
         xcb_get_image(m_connection, XCB_IMAGE_FORMAT_Z_PIXMAP, window, std::int16_t(area.x()),
-                      std::int16_t(area.y()), std::uint16_t(area.width()), std::uint16_t(area.height()), ~0u),
+                      std::int16_t(area.y()), std::uint16_t(area.width()),
+                      std::uint16_t(area.height()), ~0u),
         nullptr));
     const int width = area.width();
     const int height = area.height();
@@ -210,7 +223,8 @@ bool XConnection::requestClose(WindowId window) const
     const std::uint32_t protocols = atom("WM_PROTOCOLS");
     const std::uint32_t deleteWindow = atom("WM_DELETE_WINDOW");
     auto reply = own(xcb_get_property_reply(
-        m_connection, xcb_get_property(m_connection, 0, window, protocols, XCB_ATOM_ATOM, 0, 64), nullptr));
+        m_connection, xcb_get_property(m_connection, 0, window, protocols, XCB_ATOM_ATOM, 0, 64),
+        nullptr));
     if (!reply || reply->format != 32)
         return false;
     const auto *atoms = static_cast<const std::uint32_t *>(xcb_get_property_value(reply.get()));
@@ -226,7 +240,8 @@ bool XConnection::requestClose(WindowId window) const
     message.type = protocols;
     message.data.data32[0] = deleteWindow;
     message.data.data32[1] = XCB_CURRENT_TIME;
-    xcb_send_event(m_connection, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char *>(&message));
+    xcb_send_event(m_connection, 0, window, XCB_EVENT_MASK_NO_EVENT,
+                   reinterpret_cast<const char *>(&message));
     return xcb_flush(m_connection) > 0;
 }
 
@@ -247,14 +262,15 @@ WindowId XConnection::nextMappedWindow(int timeoutMs)
     for (;;) {
         while (xcb_generic_event_t *event = xcb_poll_for_event(m_connection)) {
             const bool mapped = (event->response_type & 0x7f) == XCB_MAP_NOTIFY;
-            const WindowId window = mapped ? reinterpret_cast<xcb_map_notify_event_t *>(event)->window : 0;
+            const WindowId window =
+                mapped ? reinterpret_cast<xcb_map_notify_event_t *>(event)->window : 0;
             std::free(event);
             if (mapped)
                 return window;
         }
         if (xcb_connection_has_error(m_connection) || deadline.hasExpired())
             return 0;
-        pollfd fd{xcb_get_file_descriptor(m_connection), POLLIN, 0};
+        pollfd fd {xcb_get_file_descriptor(m_connection), POLLIN, 0};
         ::poll(&fd, 1, int(std::min<qint64>(deadline.remainingTime(), 100)));
     }
 }
@@ -267,12 +283,15 @@ bool XConnection::bindKeysyms(const std::vector<std::pair<std::uint32_t, std::ui
     const int first = setup->min_keycode;
     const int count = setup->max_keycode - first + 1;
     auto mapping = own(xcb_get_keyboard_mapping_reply(
-        m_connection, xcb_get_keyboard_mapping(m_connection, xcb_keycode_t(first), std::uint8_t(count)), nullptr));
+        m_connection,
+        xcb_get_keyboard_mapping(m_connection, xcb_keycode_t(first), std::uint8_t(count)),
+        nullptr));
     if (!mapping)
         return false;
     const int perKeycode = mapping->keysyms_per_keycode;
     const xcb_keysym_t *keysyms = xcb_get_keyboard_mapping_keysyms(mapping.get());
-    if (perKeycode < 2 || xcb_get_keyboard_mapping_keysyms_length(mapping.get()) < count * perKeycode)
+    if (perKeycode < 2 ||
+        xcb_get_keyboard_mapping_keysyms_length(mapping.get()) < count * perKeycode)
         return false;
 
     // Free keycodes from the top down; xdotool's own scratch keycodes come from the same
@@ -281,7 +300,8 @@ bool XConnection::bindKeysyms(const std::vector<std::pair<std::uint32_t, std::ui
     for (const auto &[unshifted, shifted] : pairs) {
         const auto isFree = [&](int code) {
             const xcb_keysym_t *row = keysyms + std::ptrdiff_t(code - first) * perKeycode;
-            return std::all_of(row, row + perKeycode, [](xcb_keysym_t keysym) { return keysym == 0; });
+            return std::all_of(row, row + perKeycode,
+                               [](xcb_keysym_t keysym) { return keysym == 0; });
         };
         while (keycode >= first && !isFree(keycode))
             --keycode;
@@ -310,7 +330,8 @@ void XConnection::EventDeleter::operator()(void *event) const
 }
 
 template<typename Accept>
-XConnection::Event XConnection::waitForEvent(std::uint8_t type, Accept &&accept, const QDeadlineTimer &deadline)
+XConnection::Event XConnection::waitForEvent(std::uint8_t type, Accept &&accept,
+                                             const QDeadlineTimer &deadline)
 {
     for (;;) {
         while (xcb_generic_event_t *event = xcb_poll_for_event(m_connection)) {
@@ -320,7 +341,7 @@ XConnection::Event XConnection::waitForEvent(std::uint8_t type, Accept &&accept,
         }
         if (xcb_connection_has_error(m_connection) || deadline.hasExpired())
             return nullptr;
-        pollfd fd{xcb_get_file_descriptor(m_connection), POLLIN, 0};
+        pollfd fd {xcb_get_file_descriptor(m_connection), POLLIN, 0};
         ::poll(&fd, 1, int(std::min<qint64>(deadline.remainingTime(), 100)));
     }
 }
@@ -344,7 +365,8 @@ std::optional<QByteArray> XConnection::clipboard(const char *target, int timeout
         xcb_destroy_window(m_connection, window);
         xcb_flush(m_connection);
     });
-    xcb_convert_selection(m_connection, window, clipboardAtom, targetAtom, property, XCB_CURRENT_TIME);
+    xcb_convert_selection(m_connection, window, clipboardAtom, targetAtom, property,
+                          XCB_CURRENT_TIME);
     xcb_flush(m_connection);
 
     const Event notified = waitForEvent(
@@ -353,15 +375,17 @@ std::optional<QByteArray> XConnection::clipboard(const char *target, int timeout
             return reinterpret_cast<xcb_selection_notify_event_t *>(event)->requestor == window;
         },
         deadline);
-    if (!notified || static_cast<xcb_selection_notify_event_t *>(notified.get())->property == XCB_ATOM_NONE)
+    if (!notified ||
+        static_cast<xcb_selection_notify_event_t *>(notified.get())->property == XCB_ATOM_NONE)
         return std::nullopt;
 
     // Reads and deletes the property; deleting it asks an INCR sender for the next piece.
     const auto take = [&](std::uint32_t *type) -> std::optional<QByteArray> {
-        auto reply = own(xcb_get_property_reply(
-            m_connection,
-            xcb_get_property(m_connection, 1, window, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 0x1fffffff),
-            nullptr));
+        auto reply =
+            own(xcb_get_property_reply(m_connection,
+                                       xcb_get_property(m_connection, 1, window, property,
+                                                        XCB_GET_PROPERTY_TYPE_ANY, 0, 0x1fffffff),
+                                       nullptr));
         xcb_flush(m_connection);
         if (!reply)
             return std::nullopt;
@@ -404,7 +428,8 @@ QStringList XConnection::clipboardTargets(int timeoutMs)
     const auto *list = reinterpret_cast<const std::uint32_t *>(atoms->constData());
     const int count = int(atoms->size() / 4);
     for (int i = 0; i < count; ++i) {
-        auto reply = own(xcb_get_atom_name_reply(m_connection, xcb_get_atom_name(m_connection, list[i]), nullptr));
+        auto reply = own(xcb_get_atom_name_reply(
+            m_connection, xcb_get_atom_name(m_connection, list[i]), nullptr));
         if (reply)
             names << QString::fromLatin1(xcb_get_atom_name_name(reply.get()),
                                          xcb_get_atom_name_name_length(reply.get()));

@@ -15,8 +15,8 @@ XvfbServer::XvfbServer(QSize screen)
                      // Its own built-in fonts and no OpenGL: the server needs neither X font
                      // packages nor Mesa's drivers, which a minimal system lacks; Qt draws
                      // widgets without OpenGL anyway.
-                     QStringLiteral("-fp"), QStringLiteral("built-ins"), QStringLiteral("-extension"),
-                     QStringLiteral("GLX")});
+                     QStringLiteral("-fp"), QStringLiteral("built-ins"),
+                     QStringLiteral("-extension"), QStringLiteral("GLX")});
     if (!m_process.waitForStarted(15000)) {
         m_error = QStringLiteral("Xvfb did not start: ") + m_process.errorString();
         return;

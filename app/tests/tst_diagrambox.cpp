@@ -1,8 +1,8 @@
-#include "DiagramBox.h"
-#include "DiagramLayout.h"
-#include "FactorTable.h"
 #include "ScriptedDialogs.h"
-#include "unitZugwaage.h"
+#include "app/unitZugwaage.h"
+#include "diagram/core/DiagramLayout.h"
+#include "diagram/gui/DiagramBox.h"
+#include "table/core/FactorTable.h"
 
 #include <QAction>
 #include <QApplication>
@@ -104,15 +104,17 @@ private slots:
         QTest::addColumn<QStringList>("rows");
         QTest::addColumn<QStringList>("messages");
         QTest::addColumn<QString>("pageAfter");
-        QTest::newRow("conversion failure") << ConversionFailureInRow3 << QStringList{conversionFailureMessage()}
-                                            << "tbsDiagramm";
-        QTest::newRow("zero balance") << EqualSums << QStringList{zeroBalanceMessage()} << "tbsDaten";
+        QTest::newRow("conversion failure")
+            << ConversionFailureInRow3 << QStringList {conversionFailureMessage()} << "tbsDiagramm";
+        QTest::newRow("zero balance")
+            << EqualSums << QStringList {zeroBalanceMessage()} << "tbsDaten";
         QTest::newRow("conversion failure in row 1")
-            << QStringList{"A|pro|x", "B|contra|3", "C|pro|2", "D|pro|1"}
-            << QStringList{conversionFailureMessage(), zeroBalanceMessage()} << "tbsDaten";
-        QTest::newRow("blank strength") << QStringList{"A|pro|x", "B|contra|3", "C|pro| ", "D|pro|1"}
-                                        << QStringList{} << "tbsDiagramm";
-        QTest::newRow("complete table") << Complete << QStringList{} << "tbsDiagramm";
+            << QStringList {"A|pro|x", "B|contra|3", "C|pro|2", "D|pro|1"}
+            << QStringList {conversionFailureMessage(), zeroBalanceMessage()} << "tbsDaten";
+        QTest::newRow("blank strength")
+            << QStringList {"A|pro|x", "B|contra|3", "C|pro| ", "D|pro|1"} << QStringList {}
+            << "tbsDiagramm";
+        QTest::newRow("complete table") << Complete << QStringList {} << "tbsDiagramm";
     }
     void shouldShowMessagesRightAfterThePaintInOrder()
     {
@@ -154,9 +156,10 @@ private slots:
         QCOMPARE(shownWithMessage.pixel(M - 11, 100), qRgb(0, 0, 0)); // row 1 box
         QCOMPARE(shownWithMessage.pixel(M + 10, 120), qRgb(0, 0, 0)); // row 2 box
         const QRgb background = w.box->parentWidget()->palette().color(QPalette::Window).rgb();
-        QCOMPARE(shownWithMessage.pixel(M - 11, 140), background);    // row 3 not drawn
-        QCOMPARE(shownWithMessage.pixel(M + 10, 160), background);    // row 4 not drawn
-        QCOMPARE(shownWithMessage.pixel(M, 80 + 20 * 5 + 24), qRgb(0, 0, 0)); // centre line for n = 5
+        QCOMPARE(shownWithMessage.pixel(M - 11, 140), background); // row 3 not drawn
+        QCOMPARE(shownWithMessage.pixel(M + 10, 160), background); // row 4 not drawn
+        QCOMPARE(shownWithMessage.pixel(M, 80 + 20 * 5 + 24),
+                 qRgb(0, 0, 0)); // centre line for n = 5
     }
 
     void shouldStaySilentForPaintsWithoutNews()
@@ -211,7 +214,7 @@ private slots:
             w.box->repaint();
         }
         QTest::qWait(100);
-        QCOMPARE(w.dialogs->messages(), QStringList{conversionFailureMessage()});
+        QCOMPARE(w.dialogs->messages(), QStringList {conversionFailureMessage()});
         QCOMPARE(w.frontPage(), QString("tbsDiagramm"));
     }
 
@@ -284,7 +287,8 @@ private slots:
         QTest::qWait(50);
         QVERIFY(w.dialogs->messages().isEmpty());
         // What the window shows is that image.
-        const QImage onScreen = w.window.grab(QRect(w.box->mapTo(&w.window, QPoint()), w.box->size())).toImage();
+        const QImage onScreen =
+            w.window.grab(QRect(w.box->mapTo(&w.window, QPoint()), w.box->size())).toImage();
         QCOMPARE(onScreen.convertToFormat(QImage::Format_RGB32), image);
     }
 
@@ -343,12 +347,11 @@ private slots:
         const auto &opened = w.dialogs->shown.front();
         QCOMPARE(opened.kind, zw::test::ScriptedDialogs::Kind::Colour);
         QCOMPARE(opened.initialColour, QColor(Qt::black));
-        const CustomColours custom = {QColor(0, 0, 0),     QColor(128, 0, 0),     QColor(0, 128, 0),
-                                      QColor(128, 128, 0), QColor(0, 0, 128),     QColor(128, 0, 128),
-                                      QColor(0, 128, 128), QColor(128, 128, 128), QColor(192, 192, 192),
-                                      QColor(255, 0, 0),   QColor(0, 255, 0),     QColor(255, 255, 0),
-                                      QColor(0, 0, 255),   QColor(255, 0, 255),   QColor(0, 255, 255),
-                                      QColor(255, 255, 255)};
+        const CustomColours custom = {
+            QColor(0, 0, 0),       QColor(128, 0, 0),   QColor(0, 128, 0),   QColor(128, 128, 0),
+            QColor(0, 0, 128),     QColor(128, 0, 128), QColor(0, 128, 128), QColor(128, 128, 128),
+            QColor(192, 192, 192), QColor(255, 0, 0),   QColor(0, 255, 0),   QColor(255, 255, 0),
+            QColor(0, 0, 255),     QColor(255, 0, 255), QColor(0, 255, 255), QColor(255, 255, 255)};
         QVERIFY(opened.customColours == custom);
 
         // Cancel: the chooser starts from red, and nothing changes.
