@@ -9,17 +9,6 @@ namespace zw {
 
 namespace {
 
-class TableRows : public FactorRows
-{
-public:
-    explicit TableRows(const FactorTable &table) : m_table(table) { }
-    int rowCount() const override { return m_table.rowCount(); }
-    std::string_view cell(int col, int row) const override { return m_table.cell(col, row); }
-
-private:
-    const FactorTable &m_table;
-};
-
 QString fromUtf8(std::string_view text)
 {
     return QString::fromUtf8(text.data(), qsizetype(text.size()));

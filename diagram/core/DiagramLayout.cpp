@@ -38,17 +38,6 @@ constexpr TextStyle PlainStyle {9, false, false};
 constexpr std::int64_t BarHeight = 18;
 constexpr std::int64_t TextOffset = 2;
 
-class TableRows : public FactorRows
-{
-public:
-    explicit TableRows(const FactorTable &table) : m_table(table) { }
-    int rowCount() const override { return m_table.rowCount(); }
-    std::string_view cell(int col, int row) const override { return m_table.cell(col, row); }
-
-private:
-    const FactorTable &m_table;
-};
-
 // floor(num / den) for den > 0.
 std::int64_t floorDiv(std::int64_t num, std::int64_t den)
 {
@@ -80,6 +69,16 @@ TableScan scanAll(const Rows &rows)
 }
 
 } // namespace
+
+int TableRows::rowCount() const
+{
+    return m_table.rowCount();
+}
+
+std::string_view TableRows::cell(int col, int row) const
+{
+    return m_table.cell(col, row);
+}
 
 TableScan scanRows(const FactorRows &rows)
 {

@@ -25,6 +25,18 @@ public:
     virtual std::string_view cell(int col, int row) const = 0;
 };
 
+// The factor table read as FactorRows. It views the table and lives no longer than it.
+class TableRows : public FactorRows
+{
+public:
+    explicit TableRows(const FactorTable &table) : m_table(table) { }
+    int rowCount() const override;
+    std::string_view cell(int col, int row) const override;
+
+private:
+    const FactorTable &m_table;
+};
+
 // The messages of a paint that meets a failure point.
 QString conversionFailureMessage();
 QString zeroBalanceMessage();
