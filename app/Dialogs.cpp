@@ -155,18 +155,24 @@ std::optional<QString> QtDialogs::askFileName(QWidget *owner, const FileDialogRe
         details->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     }
     // A full path typed into the name field passes through the name of the dialog's own
-    // folder on its way; Qt's dialog then selects that folder in its view and, depending on
-    // the names along the path, keeps it selected beside the file, takes the folder for the
-    // chosen file and disables its Open button. After every change of the text the folder leaves the selection again.
+    // folder on its way; Qt's dialog then selects that folder in its view (at once, or when
+    // the folder's listing arrives from its loader thread) and, depending on the names along
+    // the path, keeps it selected beside the file, takes the folder for the chosen file and
+    // disables its Open button. The folder itself is never an entry of its own view, so it
+    // leaves the selection again whenever it enters it or the text changes.
     if (auto *nameField = dialog.findChild<QLineEdit *>(); nameField && details) {
-        QObject::connect(nameField, &QLineEdit::textChanged, &dialog, [details] {
+        const auto dropFolder = [details] {
             QItemSelectionModel *selection = details->selectionModel();
             const QModelIndex folder = details->rootIndex();
             if (selection && folder.isValid() &&
                 selection->isRowSelected(folder.row(), folder.parent()))
                 selection->select(folder,
                                   QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
-        });
+        };
+        QObject::connect(nameField, &QLineEdit::textChanged, &dialog, dropFolder);
+        if (QItemSelectionModel *selection = details->selectionModel())
+            QObject::connect(selection, &QItemSelectionModel::selectionChanged, &dialog,
+                             dropFolder);
     }
     if (!request.fileName.isEmpty())
         dialog.selectFile(request.fileName);
