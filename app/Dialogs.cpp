@@ -154,26 +154,16 @@ std::optional<QString> QtDialogs::askFileName(QWidget *owner, const FileDialogRe
         details->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
         details->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     }
-    // A full path typed into the name field passes through the name of the dialog's own
-    // folder on its way; Qt's dialog then selects that folder in its view (at once, or when
-    // the folder's listing arrives from its loader thread) and, depending on the names along
-    // the path, keeps it selected beside the file, takes the folder for the chosen file and
-    // disables its Open button. The folder itself is never an entry of its own view, so it
-    // leaves the selection again whenever it enters it or the text changes.
-    if (auto *nameField = dialog.findChild<QLineEdit *>(); nameField && details) {
-        const auto dropFolder = [details] {
-            QItemSelectionModel *selection = details->selectionModel();
-            const QModelIndex folder = details->rootIndex();
-            if (selection && folder.isValid() &&
-                selection->isRowSelected(folder.row(), folder.parent()))
-                selection->select(folder,
-                                  QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
-        };
-        QObject::connect(nameField, &QLineEdit::textChanged, &dialog, dropFolder);
-        if (QItemSelectionModel *selection = details->selectionModel())
-            QObject::connect(selection, &QItemSelectionModel::selectionChanged, &dialog,
-                             dropFolder);
-    }
+    // While a path is typed, Qt's dialog selects in its view each existing folder the text
+    // names on its way and takes what is selected over the typed text. Which of them it drops
+    // again depends on when each folder's listing arrives from its loader thread, so a folder
+    // on the path could stay selected beside the file, be taken for the chosen file and
+    // disable Open. Every edit of the text therefore starts from an empty selection, and Qt
+    // then selects no more than what the whole text names.
+    auto *nameField = dialog.findChild<QLineEdit *>();
+    if (nameField && details && details->selectionModel())
+        QObject::connect(nameField, &QLineEdit::textEdited, details->selectionModel(),
+                         &QItemSelectionModel::clearSelection);
     if (!request.fileName.isEmpty())
         dialog.selectFile(request.fileName);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())

@@ -236,11 +236,11 @@ private slots:
     }
 
     // After a load the open dialog stands in the file's folder; the full path of another file
-    // of that folder, typed key by key, is taken as typed (Qt's dialog would select its own
-    // folder on the way and disable Open).
+    // of that folder, typed key by key, is taken as typed. Qt's dialog alone selects the
+    // folders on the way and here keeps the dialog's own folder selected beside the file, which
+    // it then takes for the choice.
     void fileDialogTakesATypedFullPathInItsOwnFolder()
     {
-        // Whether Qt keeps its folder selected depends on the names on the path; it does here.
         QTemporaryDir temporary;
         QVERIFY(temporary.isValid());
         const QDir dir(temporary.filePath(QStringLiteral("a/b/c/d")));

@@ -22,12 +22,6 @@ constexpr int ObenY = 80; // the top of the factor area in the paint box
 // Room for the main window at scale 2.
 constexpr QSize LargeScreen(1600, 1200);
 
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 // What another program gets when it pastes the clipboard as this target, through xclip.
 std::optional<QByteArray> paste(const E2eSession &session, const QString &target)
 {
@@ -62,15 +56,6 @@ bool typeWorkedExample(E2eSession &session)
         steps.push_back({QString::fromUtf8(cell), QStringLiteral("Tab")});
     steps.back().then.clear();
     return typeInTurn(session, steps);
-}
-
-// Projekt > Zeichnen (F5) and the window's pixels once the diagram stands still.
-QImage drawDiagram(E2eSession &session, const MainWindow &main)
-{
-    const QImage before = session.waitForStill(main.id);
-    if (!session.key(QStringLiteral("F5")) || session.waitForChange(main.id, before).isNull())
-        return {};
-    return session.waitForStill(main.id);
 }
 
 // The number of 2 x 2 blocks, from the top-left pixel on, whose pixels are not all alike: 0
@@ -275,7 +260,7 @@ private slots:
         QVERIFY2(unevenBlocks(atTwo) > 100, qPrintable(QString::number(unevenBlocks(atTwo))));
     }
 
-    void fileDialogsNeverFreezeAndOpenLargeEnough()
+    void fileDialogsNeverFreezeAndTakeTypedPaths()
     {
         E2eSession session;
         QVERIFY2(session.ready(), qPrintable(session.error()));
@@ -296,16 +281,37 @@ private slots:
         QVERIFY(session.waitForWindowGone(failure));
         QVERIFY(session.focus(main.id));
 
-        // The open dialog comes up large enough for its columns.
+        // Full paths typed key by key are taken as typed: a save into a folder four levels down,
+        // and after a load there, another file of that folder opened by its full path (an
+        // empty one, which fails to load). The dialog stands in that folder while the typed
+        // path passes through the folders above it, which Qt's dialog selects on the way.
+        const QDir folder(QDir(session.workDir()).filePath(QStringLiteral("a/b/c/d")));
+        QVERIFY(QDir().mkpath(folder.path()));
+        const QString saved = folder.filePath(QStringLiteral("Analyse.xml"));
+        QVERIFY(session.key(QStringLiteral("ctrl+s")));
+        QVERIFY(answerFileDialog(session, main, QStringLiteral("Save file as"), saved));
+        QTRY_VERIFY(QFile::exists(saved));
+        const QString empty =
+            writeSessionFile(session, QStringLiteral("a/b/c/d/b.xml"), QByteArray());
+        QVERIFY(!empty.isEmpty());
+        QVERIFY(session.key(QStringLiteral("ctrl+o")));
+        QVERIFY(answerFileDialog(session, main, QStringLiteral("Open existing file"), saved));
+        QCOMPARE(waitForDialog(session, main, ApplicationTitle, 300), WindowId(0));
         QVERIFY(session.key(QStringLiteral("ctrl+o")));
         const WindowId open = waitForDialog(session, main, QStringLiteral("Open existing file"));
         QVERIFY(open);
+        // Large enough for its columns.
         const QRect area = session.x().geometry(open);
         QVERIFY2(area.width() >= 900 && area.height() >= 560,
                  qPrintable(QStringLiteral("%1 x %2").arg(area.width()).arg(area.height())));
         QVERIFY(!session.waitForStill(open, 200).isNull());
-        QVERIFY(session.key(QStringLiteral("Escape")));
+        QVERIFY(session.type(empty));
+        QVERIFY(session.key(QStringLiteral("Return")));
         QVERIFY(session.waitForWindowGone(open));
+        const WindowId loadFailure = waitForDialog(session, main, ApplicationTitle);
+        QVERIFY2(loadFailure, "the typed path was not opened");
+        QVERIFY(session.key(QStringLiteral("Return")));
+        QVERIFY(session.waitForWindowGone(loadFailure));
         QVERIFY(session.focus(main.id));
 
         QVERIFY(session.key(QStringLiteral("Escape")));

@@ -50,15 +50,6 @@ struct Bar
 };
 const Bar FourFactorBars[] = {{false, 4}, {true, 5}, {true, 1}, {false, 4}};
 
-QString writeFile(const E2eSession &session, const QString &name, const QByteArray &bytes)
-{
-    const QString path = QDir(session.workDir()).filePath(name);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        return QString();
-    return path;
-}
-
 // Datei > Öffnen (Ctrl+O) with the path typed into the real dialog.
 bool openFile(E2eSession &session, const MainWindow &main, const QString &path)
 {
@@ -76,15 +67,6 @@ bool typeRows(E2eSession &session, const QStringList &rows)
             steps.push_back({cell, QStringLiteral("Tab")});
     steps.back().then.clear();
     return typeInTurn(session, steps);
-}
-
-// Projekt > Zeichnen (F5) and the window's pixels once the diagram stands still.
-QImage drawDiagram(E2eSession &session, const MainWindow &main)
-{
-    const QImage before = session.waitForStill(main.id);
-    if (!session.key(QStringLiteral("F5")) || session.waitForChange(main.id, before).isNull())
-        return {};
-    return session.waitForStill(main.id);
 }
 
 bool isBlack(const QImage &image, int x, int y)
@@ -130,8 +112,9 @@ private slots:
         QVERIFY2(session.ready(), qPrintable(session.error()));
         const MainWindow main = startProgram(session, Program);
         QVERIFY2(main, session.output().constData());
-        const QString broken = writeFile(session, QStringLiteral("leere Datei.xml"), QByteArray());
-        const QString good = writeFile(session, QStringLiteral("Analyse.xml"), FourFactors);
+        const QString broken =
+            writeSessionFile(session, QStringLiteral("leere Datei.xml"), QByteArray());
+        const QString good = writeSessionFile(session, QStringLiteral("Analyse.xml"), FourFactors);
         QVERIFY(!broken.isEmpty() && !good.isEmpty());
 
         // A file that is no XML: the failure dialog, titled with the program's name, with the
@@ -252,7 +235,7 @@ private slots:
         QVERIFY2(session.ready(), qPrintable(session.error()));
         const MainWindow main = startProgram(session, Program);
         QVERIFY2(main, session.output().constData());
-        const QString good = writeFile(session, QStringLiteral("Analyse.xml"), FourFactors);
+        const QString good = writeSessionFile(session, QStringLiteral("Analyse.xml"), FourFactors);
         QVERIFY(openFile(session, main, good));
         const QImage shown = drawDiagram(session, main);
         QVERIFY(!shown.isNull());

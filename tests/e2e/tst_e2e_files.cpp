@@ -19,21 +19,6 @@ const QString ShowDialog = QStringLiteral(ZW_SHOW_DIALOG);
 const QString FailureFooter = QStringLiteral(
     "\n\nPress OK to ignore and risk data corruption.\nPress Cancel to kill the program.");
 
-QString writeFile(const E2eSession &session, const QString &name, const QByteArray &bytes)
-{
-    const QString path = QDir(session.workDir()).filePath(name);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        return QString();
-    return path;
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");
-}
-
 // An analysis file of rows factor rows, as the program saves it.
 QByteArray analysisFile(int rows)
 {
@@ -82,9 +67,9 @@ private slots:
         QVERIFY2(session.ready(), qPrintable(session.error()));
         const MainWindow main = startProgram(session, Program);
         QVERIFY2(main, session.output().constData());
-        const QString path = writeFile(session, QStringLiteral("Fremd.xml"),
-                                       "<?xml version=\"1.0\" encoding=\"" +
-                                           QByteArray(10 << 20, 'e') + "\"?><CONFIG/>");
+        const QString path = writeSessionFile(session, QStringLiteral("Fremd.xml"),
+                                              "<?xml version=\"1.0\" encoding=\"" +
+                                                  QByteArray(10 << 20, 'e') + "\"?><CONFIG/>");
         QVERIFY(!path.isEmpty());
 
         QVERIFY(session.key(QStringLiteral("ctrl+o")));
@@ -112,9 +97,10 @@ private slots:
     {
         E2eSession session;
         QVERIFY2(session.ready(), qPrintable(session.error()));
-        const QString large = writeFile(session, QStringLiteral("Gross.xml"), analysisFile(3000));
+        const QString large =
+            writeSessionFile(session, QStringLiteral("Gross.xml"), analysisFile(3000));
         const QByteArray earlier = "an earlier file, to be kept byte for byte";
-        const QString target = writeFile(session, QStringLiteral("Ziel.xml"), earlier);
+        const QString target = writeSessionFile(session, QStringLiteral("Ziel.xml"), earlier);
         QVERIFY(!large.isEmpty() && !target.isEmpty());
         QVERIFY(QFileInfo(large).size() > 64 * 1024);
 

@@ -1,5 +1,7 @@
 #include "ProgramSteps.h"
 
+#include <QDir>
+#include <QFile>
 #include <QProcess>
 
 #include <algorithm>
@@ -21,15 +23,46 @@ bool answerFileDialog(E2eSession &session, const MainWindow &main, const QString
                       const QString &typed)
 {
     const WindowId dialog = waitForDialog(session, main, title);
-    if (!dialog)
+    if (!dialog) {
+        qWarning("no dialog \"%s\" came up", qPrintable(title));
         return false;
+    }
     // The dialog takes keys only once it is shown in full.
-    if (session.waitForStill(dialog, 200).isNull())
+    if (session.waitForStill(dialog, 200).isNull()) {
+        qWarning("the dialog \"%s\" never stood still", qPrintable(title));
         return false;
-    if (!session.type(typed) || !session.key(QStringLiteral("Return")) ||
-        !session.waitForWindowGone(dialog))
+    }
+    if (!session.type(typed) || !session.key(QStringLiteral("Return")))
         return false;
+    if (!session.waitForWindowGone(dialog)) {
+        qWarning("the dialog \"%s\" stayed open after \"%s\" and Enter", qPrintable(title),
+                 qPrintable(typed));
+        return false;
+    }
     return session.focus(main.id);
+}
+
+QString writeSessionFile(const E2eSession &session, const QString &name, const QByteArray &bytes)
+{
+    const QString path = QDir(session.workDir()).filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        return QString();
+    return path;
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");
+}
+
+QImage drawDiagram(E2eSession &session, const MainWindow &main)
+{
+    const QImage before = session.waitForStill(main.id);
+    if (!session.key(QStringLiteral("F5")) || session.waitForChange(main.id, before).isNull())
+        return {};
+    return session.waitForStill(main.id);
 }
 
 bool typeInTurn(E2eSession &session, const std::vector<Typed> &steps)

@@ -79,6 +79,17 @@ QList<int> menuTitleCentres(const QImage &window, int barHeight);
 // walks down to the item (0 for the first) and presses Enter. False when a step fails.
 bool chooseMenuItem(E2eSession &session, const MainWindow &main, int menu, int item);
 
+// Writes the bytes to a file of that name in the session's folder: its path, empty when it
+// could not be written.
+QString writeSessionFile(const E2eSession &session, const QString &name, const QByteArray &bytes);
+
+// The bytes of a file, "(unreadable)" when it cannot be read.
+QByteArray readFile(const QString &path);
+
+// Projekt > Zeichnen (F5) and the window's pixels once the diagram stands still; a null image
+// when the window did not change.
+QImage drawDiagram(E2eSession &session, const MainWindow &main);
+
 // Whether clipboard targets (XConnection::clipboardTargets) include any form of text.
 bool offersText(const QStringList &targets);
 
