@@ -2,11 +2,8 @@
 
 #include "common/CatchPoint.h"
 #include "table/core/PasteBlock.h"
-#include "table/gui/CellEditor.h"
 #include "table/gui/FactorGridAccessible.h"
-#include "table/gui/GridAccessibilityEvents.h"
 
-#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QFocusEvent>
@@ -55,6 +52,16 @@ void putOnClipboard(const QString &text)
         clipboard->setText(text);
 }
 
+// What a reader says for a cell: its column's header text (or "Spalte n" when that is
+// empty) and "Zeile" with its row number.
+QString cellName(const FactorTable &table, CellPos cell)
+{
+    QString column = table.cellText(cell.col, 0);
+    if (column.isEmpty())
+        column = QStringLiteral("Spalte %1").arg(cell.col);
+    return QStringLiteral("%1, Zeile %2").arg(column).arg(cell.row);
+}
+
 } // namespace
 
 FactorGrid::FactorGrid(FactorTable &table, QWidget *parent)
@@ -76,17 +83,26 @@ FactorGrid::FactorGrid(FactorTable &table, QWidget *parent)
 
     m_rows.setDefaultHeight(defaultRowHeight());
 
-    m_editor = new CellEditor(viewport());
+    m_editor = new QLineEdit(viewport());
+    m_editor->setObjectName(QStringLiteral("sgdDatenEditor"));
+    m_editor->setFrame(false);
+    // Cell texts have no length limit.
+    m_editor->setMaxLength(std::numeric_limits<int>::max());
     m_editor->installEventFilter(this);
     // Every handler runs inside the catch point: none may throw into the signal's sender.
     connect(m_editor, &QLineEdit::textEdited, this,
             [this](const QString &text) { guarded([&] { onEditorTextEdited(text); }); });
+    using Change = QAccessibleTableModelChangeEvent;
     connect(&m_table, &FactorTable::cellChanged, this,
             [this](int col, int row) { guarded([&] { onCellChanged(col, row); }); });
-    const auto rowsChanged = [this] { guarded([&] { onRowsChanged(); }); };
-    connect(&m_table, &FactorTable::rowHeightChanged, this, rowsChanged);
-    connect(&m_table, &FactorTable::rowsAppended, this, rowsChanged);
-    connect(&m_table, &FactorTable::rowsRemoved, this, rowsChanged);
+    connect(&m_table, &FactorTable::rowHeightChanged, this,
+            [this](int row) { guarded([&] { onRowsChanged(Change::DataChanged, row, row); }); });
+    connect(&m_table, &FactorTable::rowsAppended, this, [this](int first, int last) {
+        guarded([&] { onRowsChanged(Change::RowsInserted, first, last); });
+    });
+    connect(&m_table, &FactorTable::rowsRemoved, this, [this](int first, int last) {
+        guarded([&] { onRowsChanged(Change::RowsRemoved, first, last); });
+    });
     connect(&m_cursor, &TableCursor::currentCellChanged, this,
             [this](CellPos current, CellPos previous) {
                 guarded([&] { onCurrentCellChanged(current, previous); });
@@ -103,10 +119,8 @@ FactorGrid::FactorGrid(FactorTable &table, QWidget *parent)
 
     // Screen readers see the grid as a table; nothing of it is built until one asks.
     QAccessible::installFactory(&FactorGridAccessible::create);
-    new GridAccessibilityEvents(*this);
+    m_editor->setAccessibleName(cellName(m_table, m_cursor.currentCell()));
 }
-
-FactorGrid::~FactorGrid() = default;
 
 int FactorGrid::defaultRowHeight() const
 {
@@ -254,13 +268,16 @@ void FactorGrid::onCellChanged(int col, int row)
     // The editor's own writes find their text there already.
     if (current.col == col && current.row == row)
         loadEditor(EditorText::KeepIfSame);
+    announceChange(QAccessibleTableModelChangeEvent::DataChanged, row, row, col, col);
 }
 
-void FactorGrid::onRowsChanged()
+void FactorGrid::onRowsChanged(QAccessibleTableModelChangeEvent::ModelChangeType change, int first,
+                               int last)
 {
     updateScrollRange();
     placeEditor();
     viewport()->update();
+    announceChange(change, first, last, DescriptionColumn, StrengthColumn);
 }
 
 void FactorGrid::onCurrentCellChanged(CellPos current, CellPos previous)
@@ -269,6 +286,15 @@ void FactorGrid::onCurrentCellChanged(CellPos current, CellPos previous)
     updateCell(current.col, current.row);
     loadEditor(EditorText::KeepIfSame);
     placeEditor();
+    m_editor->setAccessibleName(cellName(m_table, current));
+    if (!QAccessible::isActive())
+        return;
+    // The editor, or after Esc the current cell itself, takes the focus.
+    const QAccessibleInterface *grid = QAccessible::queryAccessibleInterface(this);
+    if (QAccessibleInterface *focused = grid ? grid->focusChild() : nullptr) {
+        QAccessibleEvent focus(focused, QAccessible::Focus);
+        QAccessible::updateAccessibility(&focus);
+    }
 }
 
 void FactorGrid::onUpdateFinished()
@@ -277,6 +303,34 @@ void FactorGrid::onUpdateFinished()
     loadEditor(EditorText::KeepIfSame);
     placeEditor();
     viewport()->update();
+    announceTableChange();
+}
+
+void FactorGrid::announceChange(QAccessibleTableModelChangeEvent::ModelChangeType change, int first,
+                                int last, int firstCol, int lastCol)
+{
+    if (first == 0 || firstCol == NumberColumn) {
+        announceTableChange();
+        return;
+    }
+    if (!QAccessible::isActive())
+        return;
+    // Factor row r is row r - 1 of the accessible table, column c its column c - 1.
+    QAccessibleTableModelChangeEvent event(this, change);
+    event.setFirstRow(first - 1);
+    event.setLastRow(last - 1);
+    event.setFirstColumn(firstCol - 1);
+    event.setLastColumn(lastCol - 1);
+    QAccessible::updateAccessibility(&event);
+}
+
+void FactorGrid::announceTableChange()
+{
+    m_editor->setAccessibleName(cellName(m_table, m_cursor.currentCell()));
+    if (!QAccessible::isActive())
+        return;
+    QAccessibleTableModelChangeEvent event(this, QAccessibleTableModelChangeEvent::ModelReset);
+    QAccessible::updateAccessibility(&event);
 }
 
 void FactorGrid::updateColumnWidths()
@@ -323,7 +377,8 @@ void FactorGrid::placeEditor()
         return;
     const CellPos current = m_cursor.currentCell();
     // Inside the grid lines at the cell's right and bottom edges, with one pixel of the
-    // highlighted cell left around it so the current cell shows.
+    // highlighted cell left around it so the current cell shows. The line edit keeps 2
+    // pixels of its own, so its text starts 3 pixels in, where the drawn cell text does.
     const QRect cell = cellRect(current.col, current.row);
     const QRect rect(cell.topLeft() + QPoint(1, 1),
                      QSize(std::max(0, cell.width() - 3), std::max(0, cell.height() - 3)));

@@ -8,6 +8,8 @@
 #include "table/core/TableCursor.h"
 
 #include <QAbstractScrollArea>
+#include <QAccessible>
+#include <QLineEdit>
 
 #include <cstdint>
 
@@ -16,18 +18,21 @@ class QPainter;
 
 namespace zw {
 
-class CellEditor;
-
 // The grid sgdDaten over the factor table: a fixed header row and number column, pixel-wise
-// vertical scrolling, an in-place editor always open on the current cell while the grid has
-// the focus, and the keys, wheel and mouse turned into CellNavigator moves.
+// vertical scrolling, an in-place editor (a frameless line edit without a length limit,
+// sgdDatenEditor) always open on the current cell while the grid has the focus, and the
+// keys, wheel and mouse turned into CellNavigator moves.
 //
 // A view of its own on QAbstractScrollArea rather than QTableView: QHeaderView keeps its own
 // copy of every row height and QTableView brings its own editor, key and selection rules,
 // where this grid needs O(log n) row positions shared with the table and exact key rules.
 //
 // It holds no cell data: it reads the table on every paint and follows its notifications
-// (a write repaints its cell and refreshes the editor on it, a bracket close repaints once).
+// (a write repaints its cell and refreshes the editor on it, a bracket close repaints once),
+// and passes each on to screen readers as item views do; without an active reader no event
+// is built. The editor is named after the current cell ("Bezeichnung, Zeile 2"), and a move
+// of the cell is announced as a focus event.
+//
 // It owns the cursor (the current cell and the pending appended row): it asks the
 // navigator where a key leads and applies the answer. The editor's keys come to the grid
 // first through its event filter. Keys it does not take are ignored, so they go on to the
@@ -38,7 +43,6 @@ class FactorGrid : public QAbstractScrollArea
 
 public:
     explicit FactorGrid(FactorTable &table, QWidget *parent = nullptr);
-    ~FactorGrid() override;
 
     FactorTable &table() const { return m_table; }
     TableCursor &cursor() { return m_cursor; }
@@ -51,7 +55,7 @@ public:
     // The sort state of the header clicks, kept for the run.
     const ColumnSorter &sorter() const { return m_sorter; }
 
-    CellEditor *editor() const { return m_editor; }
+    QLineEdit *editor() const { return m_editor; }
     bool isEditorOpen() const { return m_editorOpen; }
 
     // The text a cell shows: its own, or for an empty number-column cell below the header
@@ -107,9 +111,16 @@ private:
     void onEditorTextEdited(const QString &text);
 
     void onCellChanged(int col, int row);
-    void onRowsChanged();
+    void onRowsChanged(QAccessibleTableModelChangeEvent::ModelChangeType change, int first,
+                       int last);
     void onCurrentCellChanged(CellPos current, CellPos previous);
     void onUpdateFinished();
+    // Tells screen readers that factor rows first to last changed in columns firstCol to
+    // lastCol; a change in the header row or the number column counts as a change of all.
+    void announceChange(QAccessibleTableModelChangeEvent::ModelChangeType change, int first,
+                        int last, int firstCol, int lastCol);
+    // Names the editor again and tells screen readers that the whole table changed.
+    void announceTableChange();
 
     void updateColumnWidths();
     void updateScrollRange();
@@ -136,7 +147,7 @@ private:
     TableCursor m_cursor;
     CellNavigator m_navigator;
     ColumnSorter m_sorter;
-    CellEditor *m_editor = nullptr;
+    QLineEdit *m_editor = nullptr;
     bool m_editorOpen = false;
 
     Drag m_drag = Drag::None;

@@ -1,7 +1,6 @@
 #include "table/gui/FactorGridAccessible.h"
 
 #include "table/core/ViewCells.h"
-#include "table/gui/CellEditor.h"
 #include "table/gui/FactorGrid.h"
 #include "table/gui/FactorGridCellAccessible.h"
 

@@ -1,6 +1,5 @@
 #include "table/gui/FactorGridCellAccessible.h"
 
-#include "table/gui/CellEditor.h"
 #include "table/gui/FactorGrid.h"
 #include "table/gui/FactorGridAccessible.h"
 

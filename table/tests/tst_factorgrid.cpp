@@ -3,7 +3,6 @@
 #include "GridTestSupport.h"
 #include "TableTestSupport.h"
 #include "table/core/FactorTable.h"
-#include "table/gui/CellEditor.h"
 #include "table/gui/FactorGrid.h"
 
 #include <QApplication>

@@ -3,7 +3,6 @@
 // bounded cell interfaces at 100,000 rows, the editor's name and the change events.
 #include "GridTestSupport.h"
 #include "table/core/FactorTable.h"
-#include "table/gui/CellEditor.h"
 #include "table/gui/FactorGrid.h"
 #include "table/gui/FactorGridAccessible.h"
 
@@ -108,7 +107,7 @@ private slots:
 
     void shouldNameTheEditorAfterTheCurrentCellAndAnnounceMoves()
     {
-        CellEditor *editor = grid->editor();
+        QLineEdit *editor = grid->editor();
         QCOMPARE(editor->accessibleName(), QStringLiteral("Bezeichnung, Zeile 1"));
         press(Qt::Key_Down);
         QCOMPARE(editor->accessibleName(), QStringLiteral("Bezeichnung, Zeile 2"));
