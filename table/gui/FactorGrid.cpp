@@ -46,12 +46,6 @@ bool isTypedCharacter(const QKeyEvent *event)
            !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
 }
 
-void putOnClipboard(const QString &text)
-{
-    if (QClipboard *clipboard = QGuiApplication::clipboard())
-        clipboard->setText(text);
-}
-
 // What a reader says for a cell: its column's header text (or "Spalte n" when that is
 // empty) and "Zeile" with its row number.
 QString cellName(const FactorTable &table, CellPos cell)
@@ -254,19 +248,18 @@ int FactorGrid::rowBorderAt(QPoint pos) const
 
 // ---- notifications from the table ---------------------------------------------------------
 
-void FactorGrid::updateCell(int col, int row)
+void FactorGrid::updateCell(CellPos cell)
 {
-    const QRect rect = cellRect(col, row).intersected(viewport()->rect());
+    const QRect rect = cellRect(cell.col, cell.row).intersected(viewport()->rect());
     if (!rect.isEmpty())
         viewport()->update(rect);
 }
 
 void FactorGrid::onCellChanged(int col, int row)
 {
-    updateCell(col, row);
-    const CellPos current = m_cursor.currentCell();
+    updateCell({col, row});
     // The editor's own writes find their text there already.
-    if (current.col == col && current.row == row)
+    if (m_cursor.currentCell() == CellPos {col, row})
         loadEditor(EditorText::KeepIfSame);
     announceChange(QAccessibleTableModelChangeEvent::DataChanged, row, row, col, col);
 }
@@ -282,8 +275,8 @@ void FactorGrid::onRowsChanged(QAccessibleTableModelChangeEvent::ModelChangeType
 
 void FactorGrid::onCurrentCellChanged(CellPos current, CellPos previous)
 {
-    updateCell(previous.col, previous.row);
-    updateCell(current.col, current.row);
+    updateCell(previous);
+    updateCell(current);
     loadEditor(EditorText::KeepIfSame);
     placeEditor();
     m_editor->setAccessibleName(cellName(m_table, current));
@@ -407,8 +400,7 @@ void FactorGrid::openEditor(EditorText mode)
     setFocusProxy(m_editor);
     if (focused)
         m_editor->setFocus(Qt::OtherFocusReason);
-    const CellPos current = m_cursor.currentCell();
-    updateCell(current.col, current.row);
+    updateCell(m_cursor.currentCell());
 }
 
 void FactorGrid::closeEditor()
@@ -423,8 +415,7 @@ void FactorGrid::closeEditor()
         setFocus(Qt::OtherFocusReason);
     m_editorOpen = false;
     m_editor->hide();
-    const CellPos current = m_cursor.currentCell();
-    updateCell(current.col, current.row);
+    updateCell(m_cursor.currentCell());
 }
 
 void FactorGrid::onEditorTextEdited(const QString &text)
@@ -469,14 +460,11 @@ bool FactorGrid::navigationKey(QKeyEvent *event, bool inEditor)
         navigate(m_navigator.movePage(event->key() == Qt::Key_PageUp ? -1 : 1, pageRows()));
         return true;
     case Qt::Key_Tab:
-        if (!plainOrShift)
-            return false;
-        navigate(m_navigator.moveInReadingOrder(plain ? 1 : -1, true));
-        return true;
     case Qt::Key_Backtab:
         if (!plainOrShift)
             return false;
-        navigate(m_navigator.moveInReadingOrder(-1, true));
+        navigate(
+            m_navigator.moveInReadingOrder(event->key() == Qt::Key_Tab && plain ? 1 : -1, true));
         return true;
     case Qt::Key_Home:
     case Qt::Key_End: {
@@ -505,32 +493,29 @@ bool FactorGrid::editorKeyPress(QKeyEvent *event)
 {
     const Qt::KeyboardModifiers mods = heldModifiers(event);
     const int key = event->key();
+    // The grid takes the key: accepted, or ignored so that it goes on to the window.
+    const auto take = [event](bool accepted) {
+        event->setAccepted(accepted);
+        return true;
+    };
 
     if (key == Qt::Key_Escape) {
         // The text typed so far is already in the cell. The key goes on to the window.
         closeEditor();
-        event->ignore();
-        return true;
+        return take(false);
     }
-    if (mods & (Qt::AltModifier | Qt::MetaModifier)) {
-        // Never the editor's: a line edit would type Ctrl+Alt+S as "s".
-        event->ignore();
-        return true;
-    }
-    if (navigationKey(event, true)) {
-        event->accept();
-        return true;
-    }
-    if (key == Qt::Key_Tab || key == Qt::Key_Backtab) {
-        // Not the focus chain's: an ignored Tab goes on to the parents.
-        event->ignore();
-        return true;
-    }
+    // Never the editor's: a line edit would type Ctrl+Alt+S as "s".
+    if (mods & (Qt::AltModifier | Qt::MetaModifier))
+        return take(false);
+    if (navigationKey(event, true))
+        return take(true);
+    // Not the focus chain's: an ignored Tab goes on to the parents.
+    if (key == Qt::Key_Tab || key == Qt::Key_Backtab)
+        return take(false);
     if ((key == Qt::Key_Return || key == Qt::Key_Enter) &&
         (mods == Qt::NoModifier || mods == Qt::ShiftModifier)) {
         navigate(m_navigator.moveInReadingOrder(mods == Qt::NoModifier ? 1 : -1, false));
-        event->accept();
-        return true;
+        return take(true);
     }
     if ((key == Qt::Key_Left || key == Qt::Key_Right) && mods == Qt::NoModifier) {
         // At the start (or end) of the text, or with all of it selected, the arrow leaves
@@ -542,21 +527,18 @@ bool FactorGrid::editorKeyPress(QKeyEvent *event)
         if (allSelected ||
             (!m_editor->hasSelectedText() && m_editor->cursorPosition() == caretEdge)) {
             navigate(m_navigator.moveColumn(key == Qt::Key_Left ? -1 : 1));
-            event->accept();
-            return true;
+            return take(true);
         }
     }
     if (key == Qt::Key_F2 && mods == Qt::NoModifier) {
         m_editor->deselect();
         m_editor->end(false);
-        event->accept();
-        return true;
+        return take(true);
     }
     if (event->matches(QKeySequence::Copy)) {
         // The editor copies its selection; the key still goes on to the window.
         m_editor->copy();
-        event->ignore();
-        return true;
+        return take(false);
     }
 
     if (isTypedCharacter(event) || key == Qt::Key_Delete || key == Qt::Key_Backspace)
@@ -586,16 +568,15 @@ void FactorGrid::gridKeyPress(QKeyEvent *event)
     } else if (key == Qt::Key_Delete && mods == Qt::NoModifier) {
         m_table.setCell(current.col, current.row, {});
     } else if (key == Qt::Key_C && mods == Qt::ControlModifier) {
-        putOnClipboard(m_table.cellText(current.col, current.row));
+        QGuiApplication::clipboard()->setText(m_table.cellText(current.col, current.row));
         // Not consumed: the window's Ctrl+C runs after the copy.
         event->ignore();
         return;
     } else if (key == Qt::Key_X && mods == Qt::ControlModifier) {
-        putOnClipboard(m_table.cellText(current.col, current.row));
+        QGuiApplication::clipboard()->setText(m_table.cellText(current.col, current.row));
         m_table.setCell(current.col, current.row, {});
     } else if (key == Qt::Key_V && mods == Qt::ControlModifier) {
-        const QClipboard *clipboard = QGuiApplication::clipboard();
-        const QMimeData *data = clipboard ? clipboard->mimeData() : nullptr;
+        const QMimeData *data = QGuiApplication::clipboard()->mimeData();
         if (data && data->hasText()) {
             const QByteArray text = data->text().toUtf8();
             pasteBlock(m_table, current,
@@ -614,22 +595,10 @@ void FactorGrid::gridKeyPress(QKeyEvent *event)
 
 // ---- event handlers -----------------------------------------------------------------------
 
-bool FactorGrid::event(QEvent *event)
+bool FactorGrid::focusNextPrevChild(bool)
 {
-    bool handled = false;
-    guarded([&] {
-        if (event->type() == QEvent::KeyPress) {
-            const int key = static_cast<QKeyEvent *>(event)->key();
-            // Tab moves the current cell before the focus chain could take it.
-            if (key == Qt::Key_Tab || key == Qt::Key_Backtab) {
-                keyPressEvent(static_cast<QKeyEvent *>(event));
-                handled = true;
-                return;
-            }
-        }
-        handled = QAbstractScrollArea::event(event);
-    });
-    return handled;
+    // Tab and Shift+Tab go on to keyPressEvent, which moves the current cell.
+    return false;
 }
 
 bool FactorGrid::eventFilter(QObject *watched, QEvent *event)
@@ -698,9 +667,8 @@ void FactorGrid::wheelEvent(QWheelEvent *event)
         // Turning the wheel away from the user moves up (or left).
         const int direction = notches > 0 ? -1 : 1;
         for (int i = 0; i < std::abs(notches); ++i) {
-            const bool moved = navigate(columns ? m_navigator.moveColumn(direction)
-                                                : m_navigator.moveRow(direction));
-            if (!moved)
+            if (!navigate(columns ? m_navigator.moveColumn(direction)
+                                  : m_navigator.moveRow(direction)))
                 break;
         }
     });
@@ -724,18 +692,15 @@ void FactorGrid::mousePressEvent(QMouseEvent *event)
         const QPoint pos = event->position().toPoint();
         m_drag = Drag::None;
         if (pos.y() < headerHeight()) {
-            const int border = columnBorderAt(pos);
-            if (border >= 1) {
-                m_drag = Drag::ColumnBorder;
-                m_dragIndex = border;
+            // A column border gives nothing to drag: the fill rule keeps every width.
+            if (columnBorderAt(pos) >= 1)
                 return;
-            }
             const int col = columnWidths().columnAt(pos.x());
             if (col >= 0) {
                 m_drag = Drag::HeaderCell;
                 m_dragIndex = col;
                 m_headerPressedLook = col >= DescriptionColumn;
-                updateCell(col, 0);
+                updateCell({col, 0});
             }
             return;
         }
@@ -785,16 +750,12 @@ void FactorGrid::mouseMoveEvent(QMouseEvent *event)
             m_table.setRowHeight(m_dragIndex,
                                  std::max(0, m_dragStartHeight + pos.y() - m_dragStartY));
             break;
-        case Drag::ColumnBorder:
-            // Whatever width the drag gives the column, the fill rule takes it back at once.
-            updateColumnWidths();
-            break;
         case Drag::HeaderCell: {
             const bool over =
                 cellRect(m_dragIndex, 0).contains(pos) && m_dragIndex >= DescriptionColumn;
             if (over != m_headerPressedLook) {
                 m_headerPressedLook = over;
-                updateCell(m_dragIndex, 0);
+                updateCell({m_dragIndex, 0});
             }
             break;
         }
@@ -814,22 +775,15 @@ void FactorGrid::mouseReleaseEvent(QMouseEvent *event)
         const int index = std::exchange(m_dragIndex, -1);
         m_headerPressedLook = false;
         updatePointer(pos);
-        if (drag == Drag::ColumnBorder)
-            updateColumnWidths();
         if (drag != Drag::HeaderCell)
             return;
-        updateCell(index, 0);
+        updateCell({index, 0});
         if (cellRect(index, 0).contains(pos))
             emit headerClicked(index);
     });
 }
 
 // ---- drawing ------------------------------------------------------------------------------
-
-QString FactorGrid::displayText(int col, int row) const
-{
-    return displayText(col, row, std::string_view::npos);
-}
 
 QString FactorGrid::displayText(int col, int row, std::size_t maxBytes) const
 {
@@ -898,6 +852,13 @@ void FactorGrid::paintEvent(QPaintEvent *event)
         const ColumnWidths &widths = columnWidths();
         const int header = headerHeight();
 
+        const auto drawRow = [&](int row, int y, int height) {
+            for (int col = 0; col < FactorTable::ColCount; ++col) {
+                const QRect cell(widths.left(col), y, widths.width(col), height);
+                if (!cell.isEmpty() && cell.intersects(clip))
+                    drawCell(painter, col, row, cell);
+            }
+        };
         const QRect area(0, header, viewport()->width(),
                          std::max(0, viewport()->height() - header));
         if (clip.intersects(area)) {
@@ -907,23 +868,13 @@ void FactorGrid::paintEvent(QPaintEvent *event)
             int row = factorRowAt(std::max(header, clip.top()));
             int y = row >= 1 ? viewportY(m_rows.top(row)) : 0;
             for (; row >= 1 && row < m_table.rowCount() && y <= clip.bottom(); ++row) {
-                const int height = m_rows.height(row);
-                for (int col = 0; col < FactorTable::ColCount && height > 0; ++col) {
-                    const QRect cell(widths.left(col), y, widths.width(col), height);
-                    if (cell.width() > 0 && cell.intersects(clip))
-                        drawCell(painter, col, row, cell);
-                }
-                y += height;
+                drawRow(row, y, m_rows.height(row));
+                y += m_rows.height(row);
             }
             painter.restore();
         }
-        if (clip.top() < header) {
-            for (int col = 0; col < FactorTable::ColCount; ++col) {
-                const QRect cell = cellRect(col, 0);
-                if (cell.width() > 0 && cell.intersects(clip))
-                    drawCell(painter, col, 0, cell);
-            }
-        }
+        if (clip.top() < header)
+            drawRow(0, 0, header);
     });
 }
 

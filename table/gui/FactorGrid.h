@@ -59,8 +59,8 @@ public:
     bool isEditorOpen() const { return m_editorOpen; }
 
     // The text a cell shows: its own, or for an empty number-column cell below the header
-    // the row number.
-    QString displayText(int col, int row) const;
+    // the row number. Of a longer text, the part in its first maxBytes bytes.
+    QString displayText(int col, int row, std::size_t maxBytes = std::string_view::npos) const;
     // A cell's rectangle in viewport coordinates, its grid lines included; it may lie
     // outside the viewport.
     QRect cellRect(int col, int row) const;
@@ -77,7 +77,7 @@ signals:
     void headerClicked(int column);
 
 protected:
-    bool event(QEvent *event) override;
+    bool focusNextPrevChild(bool next) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
@@ -91,7 +91,7 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
 
 private:
-    enum class Drag { None, SelectCells, ColumnBorder, RowBorder, HeaderCell };
+    enum class Drag { None, SelectCells, RowBorder, HeaderCell };
     enum class EditorText { SelectAll, CaretAtEnd, KeepIfSame };
 
     // Keys common to the open editor and the grid with the editor closed; true when taken.
@@ -124,7 +124,7 @@ private:
 
     void updateColumnWidths();
     void updateScrollRange();
-    void updateCell(int col, int row);
+    void updateCell(CellPos cell);
 
     int headerHeight() const { return m_rows.height(0); }
     int scrollY() const;
@@ -139,7 +139,6 @@ private:
     // The factor row whose bottom border lies within 3 pixels of pos, in the number column.
     int rowBorderAt(QPoint pos) const;
     void updatePointer(QPoint pos);
-    QString displayText(int col, int row, std::size_t maxBytes) const;
     void drawCell(QPainter &painter, int col, int row, const QRect &rect) const;
 
     FactorTable &m_table;
