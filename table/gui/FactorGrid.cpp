@@ -112,7 +112,10 @@ FactorGrid::FactorGrid(FactorTable &table, QWidget *parent)
     openEditor(EditorText::SelectAll);
 
     // Screen readers see the grid as a table; nothing of it is built until one asks.
-    QAccessible::installFactory(&FactorGridAccessible::create);
+    QAccessible::installFactory([](const QString &, QObject *object) -> QAccessibleInterface * {
+        auto *grid = qobject_cast<FactorGrid *>(object);
+        return grid ? new FactorGridAccessible(*grid) : nullptr;
+    });
     m_editor->setAccessibleName(cellName(m_table, m_cursor.currentCell()));
 }
 

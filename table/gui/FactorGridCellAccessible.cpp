@@ -88,19 +88,11 @@ void *FactorGridCellAccessible::interface_cast(QAccessible::InterfaceType type)
     return nullptr;
 }
 
-QList<QAccessibleInterface *> FactorGridCellAccessible::columnHeaderCells() const
+QList<QAccessibleInterface *> FactorGridCellAccessible::headerCells(CellPos header) const
 {
     const auto *table = dynamic_cast<const FactorGridAccessible *>(parent());
-    QAccessibleInterface *header = table ? table->cellInterface({m_cell.col, 0}) : nullptr;
-    return header ? QList<QAccessibleInterface *> {header} : QList<QAccessibleInterface *> {};
-}
-
-QList<QAccessibleInterface *> FactorGridCellAccessible::rowHeaderCells() const
-{
-    const auto *table = dynamic_cast<const FactorGridAccessible *>(parent());
-    QAccessibleInterface *header =
-        table ? table->cellInterface({NumberColumn, m_cell.row}) : nullptr;
-    return header ? QList<QAccessibleInterface *> {header} : QList<QAccessibleInterface *> {};
+    QAccessibleInterface *found = table ? table->cellInterface(header) : nullptr;
+    return found ? QList<QAccessibleInterface *> {found} : QList<QAccessibleInterface *> {};
 }
 
 bool FactorGridCellAccessible::isSelected() const
