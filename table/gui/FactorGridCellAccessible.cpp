@@ -3,8 +3,6 @@
 #include "table/gui/FactorGrid.h"
 #include "table/gui/FactorGridAccessible.h"
 
-#include <QScrollBar>
-
 namespace zw {
 
 FactorGridCellAccessible::FactorGridCellAccessible(FactorGrid &grid, CellPos cell)
