@@ -472,13 +472,10 @@ bool FactorGrid::navigationKey(QKeyEvent *event, bool inEditor)
     case Qt::Key_Home:
     case Qt::Key_End: {
         const int direction = event->key() == Qt::Key_Home ? -1 : 1;
-        if (ctrl) {
-            navigate(m_navigator.moveToColumnEnd(direction));
-            return true;
-        }
-        if (inEditor || !plainOrShift)
+        if (!ctrl && (inEditor || !plainOrShift))
             return false;
-        navigate(m_navigator.moveToRowEnd(direction));
+        navigate(ctrl ? m_navigator.moveToColumnEnd(direction)
+                      : m_navigator.moveToRowEnd(direction));
         return true;
     }
     case Qt::Key_Left:
