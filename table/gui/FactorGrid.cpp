@@ -126,11 +126,6 @@ int FactorGrid::defaultRowHeight() const
 
 // ---- geometry ----------------------------------------------------------------------------
 
-int FactorGrid::scrollY() const
-{
-    return verticalScrollBar()->value();
-}
-
 QRect FactorGrid::dataArea() const
 {
     const int header = headerHeight();
@@ -141,12 +136,12 @@ QRect FactorGrid::dataArea() const
 
 std::int64_t FactorGrid::layoutY(int viewportY) const
 {
-    return std::int64_t(viewportY) - headerHeight() + scrollY() + m_rows.top(1);
+    return std::int64_t(viewportY) - headerHeight() + verticalScrollBar()->value() + m_rows.top(1);
 }
 
 int FactorGrid::viewportY(std::int64_t layoutY) const
 {
-    return clampToInt(layoutY - m_rows.top(1) - scrollY() + headerHeight());
+    return clampToInt(layoutY - m_rows.top(1) - verticalScrollBar()->value() + headerHeight());
 }
 
 int FactorGrid::factorRowAt(int y) const
@@ -168,7 +163,7 @@ QRect FactorGrid::cellRect(int col, int row) const
 
 int FactorGrid::pageRows() const
 {
-    const std::int64_t first = m_rows.top(1) + scrollY();
+    const std::int64_t first = m_rows.top(1) + verticalScrollBar()->value();
     const std::int64_t end = first + std::max(0, viewport()->height() - headerHeight());
     int top = m_rows.rowAt(first);
     if (top < 0)
@@ -190,7 +185,7 @@ void FactorGrid::ensureRowVisible(int row)
         return;
     const std::int64_t rowTop = m_rows.top(row) - m_rows.top(1);
     const std::int64_t rowBottom = rowTop + m_rows.height(row);
-    std::int64_t scroll = scrollY();
+    std::int64_t scroll = verticalScrollBar()->value();
     if (rowTop < scroll)
         scroll = rowTop;
     else if (rowBottom > scroll + view)

@@ -127,7 +127,6 @@ private:
     void updateCell(CellPos cell);
 
     int headerHeight() const { return m_rows.height(0); }
-    int scrollY() const;
     QRect dataArea() const;
     // The layout y of a viewport y in the data area.
     std::int64_t layoutY(int viewportY) const;
