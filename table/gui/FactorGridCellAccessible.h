@@ -58,7 +58,7 @@ public:
     QAccessibleInterface *table() const override { return parent(); }
 
 private:
-    // The interface of a header cell, as a list of one.
+    // The interface of a header cell as a list: one, or none once the grid is gone.
     QList<QAccessibleInterface *> headerCells(CellPos header) const;
 
     QPointer<FactorGrid> m_grid;
