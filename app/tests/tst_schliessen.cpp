@@ -2,7 +2,6 @@
 #include "ScriptedDialogs.h"
 #include "app/unitZugwaage.h"
 #include "table/core/FactorTable.h"
-#include "table/gui/CellEditor.h"
 #include "table/gui/FactorGrid.h"
 
 #include <QAction>

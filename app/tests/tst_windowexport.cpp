@@ -9,7 +9,6 @@
 #include "diagram/gui/DiagramBox.h"
 #include "diagram/gui/DiagramPainter.h"
 #include "table/core/FactorTable.h"
-#include "table/gui/CellEditor.h"
 #include "table/gui/FactorGrid.h"
 
 #include <QAction>

@@ -6,7 +6,6 @@
 // Runs on the offscreen platform unless QT_QPA_PLATFORM says otherwise.
 
 #include "table/core/FactorTable.h"
-#include "table/gui/CellEditor.h"
 #include "table/gui/FactorGrid.h"
 
 #include <QApplication>

@@ -2,11 +2,8 @@
 
 #include "common/CatchPoint.h"
 #include "table/core/PasteBlock.h"
-#include "table/gui/CellEditor.h"
 #include "table/gui/FactorGridAccessible.h"
-#include "table/gui/GridAccessibilityEvents.h"
 
-#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QFocusEvent>
@@ -49,10 +46,14 @@ bool isTypedCharacter(const QKeyEvent *event)
            !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
 }
 
-void putOnClipboard(const QString &text)
+// What a reader says for a cell: its column's header text (or "Spalte n" when that is
+// empty) and "Zeile" with its row number.
+QString cellName(const FactorTable &table, CellPos cell)
 {
-    if (QClipboard *clipboard = QGuiApplication::clipboard())
-        clipboard->setText(text);
+    QString column = table.cellText(cell.col, 0);
+    if (column.isEmpty())
+        column = QStringLiteral("Spalte %1").arg(cell.col);
+    return QStringLiteral("%1, Zeile %2").arg(column).arg(cell.row);
 }
 
 } // namespace
@@ -76,17 +77,26 @@ FactorGrid::FactorGrid(FactorTable &table, QWidget *parent)
 
     m_rows.setDefaultHeight(defaultRowHeight());
 
-    m_editor = new CellEditor(viewport());
+    m_editor = new QLineEdit(viewport());
+    m_editor->setObjectName(QStringLiteral("sgdDatenEditor"));
+    m_editor->setFrame(false);
+    // Cell texts have no length limit.
+    m_editor->setMaxLength(std::numeric_limits<int>::max());
     m_editor->installEventFilter(this);
     // Every handler runs inside the catch point: none may throw into the signal's sender.
     connect(m_editor, &QLineEdit::textEdited, this,
             [this](const QString &text) { guarded([&] { onEditorTextEdited(text); }); });
+    using Change = QAccessibleTableModelChangeEvent;
     connect(&m_table, &FactorTable::cellChanged, this,
             [this](int col, int row) { guarded([&] { onCellChanged(col, row); }); });
-    const auto rowsChanged = [this] { guarded([&] { onRowsChanged(); }); };
-    connect(&m_table, &FactorTable::rowHeightChanged, this, rowsChanged);
-    connect(&m_table, &FactorTable::rowsAppended, this, rowsChanged);
-    connect(&m_table, &FactorTable::rowsRemoved, this, rowsChanged);
+    connect(&m_table, &FactorTable::rowHeightChanged, this,
+            [this](int row) { guarded([&] { onRowsChanged(Change::DataChanged, row, row); }); });
+    connect(&m_table, &FactorTable::rowsAppended, this, [this](int first, int last) {
+        guarded([&] { onRowsChanged(Change::RowsInserted, first, last); });
+    });
+    connect(&m_table, &FactorTable::rowsRemoved, this, [this](int first, int last) {
+        guarded([&] { onRowsChanged(Change::RowsRemoved, first, last); });
+    });
     connect(&m_cursor, &TableCursor::currentCellChanged, this,
             [this](CellPos current, CellPos previous) {
                 guarded([&] { onCurrentCellChanged(current, previous); });
@@ -102,11 +112,12 @@ FactorGrid::FactorGrid(FactorTable &table, QWidget *parent)
     openEditor(EditorText::SelectAll);
 
     // Screen readers see the grid as a table; nothing of it is built until one asks.
-    QAccessible::installFactory(&FactorGridAccessible::create);
-    new GridAccessibilityEvents(*this);
+    QAccessible::installFactory([](const QString &, QObject *object) -> QAccessibleInterface * {
+        auto *grid = qobject_cast<FactorGrid *>(object);
+        return grid ? new FactorGridAccessible(*grid) : nullptr;
+    });
+    m_editor->setAccessibleName(cellName(m_table, m_cursor.currentCell()));
 }
-
-FactorGrid::~FactorGrid() = default;
 
 int FactorGrid::defaultRowHeight() const
 {
@@ -114,11 +125,6 @@ int FactorGrid::defaultRowHeight() const
 }
 
 // ---- geometry ----------------------------------------------------------------------------
-
-int FactorGrid::scrollY() const
-{
-    return verticalScrollBar()->value();
-}
 
 QRect FactorGrid::dataArea() const
 {
@@ -130,12 +136,12 @@ QRect FactorGrid::dataArea() const
 
 std::int64_t FactorGrid::layoutY(int viewportY) const
 {
-    return std::int64_t(viewportY) - headerHeight() + scrollY() + m_rows.top(1);
+    return std::int64_t(viewportY) - headerHeight() + verticalScrollBar()->value() + m_rows.top(1);
 }
 
 int FactorGrid::viewportY(std::int64_t layoutY) const
 {
-    return clampToInt(layoutY - m_rows.top(1) - scrollY() + headerHeight());
+    return clampToInt(layoutY - m_rows.top(1) - verticalScrollBar()->value() + headerHeight());
 }
 
 int FactorGrid::factorRowAt(int y) const
@@ -157,7 +163,7 @@ QRect FactorGrid::cellRect(int col, int row) const
 
 int FactorGrid::pageRows() const
 {
-    const std::int64_t first = m_rows.top(1) + scrollY();
+    const std::int64_t first = m_rows.top(1) + verticalScrollBar()->value();
     const std::int64_t end = first + std::max(0, viewport()->height() - headerHeight());
     int top = m_rows.rowAt(first);
     if (top < 0)
@@ -179,7 +185,7 @@ void FactorGrid::ensureRowVisible(int row)
         return;
     const std::int64_t rowTop = m_rows.top(row) - m_rows.top(1);
     const std::int64_t rowBottom = rowTop + m_rows.height(row);
-    std::int64_t scroll = scrollY();
+    std::int64_t scroll = verticalScrollBar()->value();
     if (rowTop < scroll)
         scroll = rowTop;
     else if (rowBottom > scroll + view)
@@ -240,35 +246,46 @@ int FactorGrid::rowBorderAt(QPoint pos) const
 
 // ---- notifications from the table ---------------------------------------------------------
 
-void FactorGrid::updateCell(int col, int row)
+void FactorGrid::updateCell(CellPos cell)
 {
-    const QRect rect = cellRect(col, row).intersected(viewport()->rect());
+    const QRect rect = cellRect(cell.col, cell.row).intersected(viewport()->rect());
     if (!rect.isEmpty())
         viewport()->update(rect);
 }
 
 void FactorGrid::onCellChanged(int col, int row)
 {
-    updateCell(col, row);
-    const CellPos current = m_cursor.currentCell();
+    updateCell({col, row});
     // The editor's own writes find their text there already.
-    if (current.col == col && current.row == row)
+    if (m_cursor.currentCell() == CellPos {col, row})
         loadEditor(EditorText::KeepIfSame);
+    announceChange(QAccessibleTableModelChangeEvent::DataChanged, row, row, col, col);
 }
 
-void FactorGrid::onRowsChanged()
+void FactorGrid::onRowsChanged(QAccessibleTableModelChangeEvent::ModelChangeType change, int first,
+                               int last)
 {
     updateScrollRange();
     placeEditor();
     viewport()->update();
+    announceChange(change, first, last, DescriptionColumn, StrengthColumn);
 }
 
 void FactorGrid::onCurrentCellChanged(CellPos current, CellPos previous)
 {
-    updateCell(previous.col, previous.row);
-    updateCell(current.col, current.row);
+    updateCell(previous);
+    updateCell(current);
     loadEditor(EditorText::KeepIfSame);
     placeEditor();
+    m_editor->setAccessibleName(cellName(m_table, current));
+    if (!QAccessible::isActive())
+        return;
+    // The editor, or after Esc the current cell itself, takes the focus.
+    const QAccessibleInterface *grid = QAccessible::queryAccessibleInterface(this);
+    if (QAccessibleInterface *focused = grid ? grid->focusChild() : nullptr) {
+        QAccessibleEvent focus(focused, QAccessible::Focus);
+        QAccessible::updateAccessibility(&focus);
+    }
 }
 
 void FactorGrid::onUpdateFinished()
@@ -277,6 +294,34 @@ void FactorGrid::onUpdateFinished()
     loadEditor(EditorText::KeepIfSame);
     placeEditor();
     viewport()->update();
+    announceTableChange();
+}
+
+void FactorGrid::announceChange(QAccessibleTableModelChangeEvent::ModelChangeType change, int first,
+                                int last, int firstCol, int lastCol)
+{
+    if (first == 0 || firstCol == NumberColumn) {
+        announceTableChange();
+        return;
+    }
+    if (!QAccessible::isActive())
+        return;
+    // Factor row r is row r - 1 of the accessible table, column c its column c - 1.
+    QAccessibleTableModelChangeEvent event(this, change);
+    event.setFirstRow(first - 1);
+    event.setLastRow(last - 1);
+    event.setFirstColumn(firstCol - 1);
+    event.setLastColumn(lastCol - 1);
+    QAccessible::updateAccessibility(&event);
+}
+
+void FactorGrid::announceTableChange()
+{
+    m_editor->setAccessibleName(cellName(m_table, m_cursor.currentCell()));
+    if (!QAccessible::isActive())
+        return;
+    QAccessibleTableModelChangeEvent event(this, QAccessibleTableModelChangeEvent::ModelReset);
+    QAccessible::updateAccessibility(&event);
 }
 
 void FactorGrid::updateColumnWidths()
@@ -323,7 +368,8 @@ void FactorGrid::placeEditor()
         return;
     const CellPos current = m_cursor.currentCell();
     // Inside the grid lines at the cell's right and bottom edges, with one pixel of the
-    // highlighted cell left around it so the current cell shows.
+    // highlighted cell left around it so the current cell shows. The line edit keeps 2
+    // pixels of its own, so its text starts 3 pixels in, where the drawn cell text does.
     const QRect cell = cellRect(current.col, current.row);
     const QRect rect(cell.topLeft() + QPoint(1, 1),
                      QSize(std::max(0, cell.width() - 3), std::max(0, cell.height() - 3)));
@@ -352,8 +398,7 @@ void FactorGrid::openEditor(EditorText mode)
     setFocusProxy(m_editor);
     if (focused)
         m_editor->setFocus(Qt::OtherFocusReason);
-    const CellPos current = m_cursor.currentCell();
-    updateCell(current.col, current.row);
+    updateCell(m_cursor.currentCell());
 }
 
 void FactorGrid::closeEditor()
@@ -368,8 +413,7 @@ void FactorGrid::closeEditor()
         setFocus(Qt::OtherFocusReason);
     m_editorOpen = false;
     m_editor->hide();
-    const CellPos current = m_cursor.currentCell();
-    updateCell(current.col, current.row);
+    updateCell(m_cursor.currentCell());
 }
 
 void FactorGrid::onEditorTextEdited(const QString &text)
@@ -414,25 +458,19 @@ bool FactorGrid::navigationKey(QKeyEvent *event, bool inEditor)
         navigate(m_navigator.movePage(event->key() == Qt::Key_PageUp ? -1 : 1, pageRows()));
         return true;
     case Qt::Key_Tab:
-        if (!plainOrShift)
-            return false;
-        navigate(m_navigator.moveInReadingOrder(plain ? 1 : -1, true));
-        return true;
     case Qt::Key_Backtab:
         if (!plainOrShift)
             return false;
-        navigate(m_navigator.moveInReadingOrder(-1, true));
+        navigate(
+            m_navigator.moveInReadingOrder(event->key() == Qt::Key_Tab && plain ? 1 : -1, true));
         return true;
     case Qt::Key_Home:
     case Qt::Key_End: {
         const int direction = event->key() == Qt::Key_Home ? -1 : 1;
-        if (ctrl) {
-            navigate(m_navigator.moveToColumnEnd(direction));
-            return true;
-        }
-        if (inEditor || !plainOrShift)
+        if (!ctrl && (inEditor || !plainOrShift))
             return false;
-        navigate(m_navigator.moveToRowEnd(direction));
+        navigate(ctrl ? m_navigator.moveToColumnEnd(direction)
+                      : m_navigator.moveToRowEnd(direction));
         return true;
     }
     case Qt::Key_Left:
@@ -450,32 +488,29 @@ bool FactorGrid::editorKeyPress(QKeyEvent *event)
 {
     const Qt::KeyboardModifiers mods = heldModifiers(event);
     const int key = event->key();
+    // The grid takes the key: accepted, or ignored so that it goes on to the window.
+    const auto take = [event](bool accepted) {
+        event->setAccepted(accepted);
+        return true;
+    };
 
     if (key == Qt::Key_Escape) {
         // The text typed so far is already in the cell. The key goes on to the window.
         closeEditor();
-        event->ignore();
-        return true;
+        return take(false);
     }
-    if (mods & (Qt::AltModifier | Qt::MetaModifier)) {
-        // Never the editor's: a line edit would type Ctrl+Alt+S as "s".
-        event->ignore();
-        return true;
-    }
-    if (navigationKey(event, true)) {
-        event->accept();
-        return true;
-    }
-    if (key == Qt::Key_Tab || key == Qt::Key_Backtab) {
-        // Not the focus chain's: an ignored Tab goes on to the parents.
-        event->ignore();
-        return true;
-    }
+    // Never the editor's: a line edit would type Ctrl+Alt+S as "s".
+    if (mods & (Qt::AltModifier | Qt::MetaModifier))
+        return take(false);
+    if (navigationKey(event, true))
+        return take(true);
+    // Not the focus chain's: an ignored Tab goes on to the parents.
+    if (key == Qt::Key_Tab || key == Qt::Key_Backtab)
+        return take(false);
     if ((key == Qt::Key_Return || key == Qt::Key_Enter) &&
         (mods == Qt::NoModifier || mods == Qt::ShiftModifier)) {
         navigate(m_navigator.moveInReadingOrder(mods == Qt::NoModifier ? 1 : -1, false));
-        event->accept();
-        return true;
+        return take(true);
     }
     if ((key == Qt::Key_Left || key == Qt::Key_Right) && mods == Qt::NoModifier) {
         // At the start (or end) of the text, or with all of it selected, the arrow leaves
@@ -487,21 +522,18 @@ bool FactorGrid::editorKeyPress(QKeyEvent *event)
         if (allSelected ||
             (!m_editor->hasSelectedText() && m_editor->cursorPosition() == caretEdge)) {
             navigate(m_navigator.moveColumn(key == Qt::Key_Left ? -1 : 1));
-            event->accept();
-            return true;
+            return take(true);
         }
     }
     if (key == Qt::Key_F2 && mods == Qt::NoModifier) {
         m_editor->deselect();
         m_editor->end(false);
-        event->accept();
-        return true;
+        return take(true);
     }
     if (event->matches(QKeySequence::Copy)) {
         // The editor copies its selection; the key still goes on to the window.
         m_editor->copy();
-        event->ignore();
-        return true;
+        return take(false);
     }
 
     if (isTypedCharacter(event) || key == Qt::Key_Delete || key == Qt::Key_Backspace)
@@ -531,16 +563,15 @@ void FactorGrid::gridKeyPress(QKeyEvent *event)
     } else if (key == Qt::Key_Delete && mods == Qt::NoModifier) {
         m_table.setCell(current.col, current.row, {});
     } else if (key == Qt::Key_C && mods == Qt::ControlModifier) {
-        putOnClipboard(m_table.cellText(current.col, current.row));
+        QGuiApplication::clipboard()->setText(m_table.cellText(current.col, current.row));
         // Not consumed: the window's Ctrl+C runs after the copy.
         event->ignore();
         return;
     } else if (key == Qt::Key_X && mods == Qt::ControlModifier) {
-        putOnClipboard(m_table.cellText(current.col, current.row));
+        QGuiApplication::clipboard()->setText(m_table.cellText(current.col, current.row));
         m_table.setCell(current.col, current.row, {});
     } else if (key == Qt::Key_V && mods == Qt::ControlModifier) {
-        const QClipboard *clipboard = QGuiApplication::clipboard();
-        const QMimeData *data = clipboard ? clipboard->mimeData() : nullptr;
+        const QMimeData *data = QGuiApplication::clipboard()->mimeData();
         if (data && data->hasText()) {
             const QByteArray text = data->text().toUtf8();
             pasteBlock(m_table, current,
@@ -559,22 +590,10 @@ void FactorGrid::gridKeyPress(QKeyEvent *event)
 
 // ---- event handlers -----------------------------------------------------------------------
 
-bool FactorGrid::event(QEvent *event)
+bool FactorGrid::focusNextPrevChild(bool)
 {
-    bool handled = false;
-    guarded([&] {
-        if (event->type() == QEvent::KeyPress) {
-            const int key = static_cast<QKeyEvent *>(event)->key();
-            // Tab moves the current cell before the focus chain could take it.
-            if (key == Qt::Key_Tab || key == Qt::Key_Backtab) {
-                keyPressEvent(static_cast<QKeyEvent *>(event));
-                handled = true;
-                return;
-            }
-        }
-        handled = QAbstractScrollArea::event(event);
-    });
-    return handled;
+    // Tab and Shift+Tab go on to keyPressEvent, which moves the current cell.
+    return false;
 }
 
 bool FactorGrid::eventFilter(QObject *watched, QEvent *event)
@@ -643,9 +662,8 @@ void FactorGrid::wheelEvent(QWheelEvent *event)
         // Turning the wheel away from the user moves up (or left).
         const int direction = notches > 0 ? -1 : 1;
         for (int i = 0; i < std::abs(notches); ++i) {
-            const bool moved = navigate(columns ? m_navigator.moveColumn(direction)
-                                                : m_navigator.moveRow(direction));
-            if (!moved)
+            if (!navigate(columns ? m_navigator.moveColumn(direction)
+                                  : m_navigator.moveRow(direction)))
                 break;
         }
     });
@@ -669,18 +687,15 @@ void FactorGrid::mousePressEvent(QMouseEvent *event)
         const QPoint pos = event->position().toPoint();
         m_drag = Drag::None;
         if (pos.y() < headerHeight()) {
-            const int border = columnBorderAt(pos);
-            if (border >= 1) {
-                m_drag = Drag::ColumnBorder;
-                m_dragIndex = border;
+            // A column border gives nothing to drag: the fill rule keeps every width.
+            if (columnBorderAt(pos) >= 1)
                 return;
-            }
             const int col = columnWidths().columnAt(pos.x());
             if (col >= 0) {
                 m_drag = Drag::HeaderCell;
                 m_dragIndex = col;
                 m_headerPressedLook = col >= DescriptionColumn;
-                updateCell(col, 0);
+                updateCell({col, 0});
             }
             return;
         }
@@ -730,16 +745,12 @@ void FactorGrid::mouseMoveEvent(QMouseEvent *event)
             m_table.setRowHeight(m_dragIndex,
                                  std::max(0, m_dragStartHeight + pos.y() - m_dragStartY));
             break;
-        case Drag::ColumnBorder:
-            // Whatever width the drag gives the column, the fill rule takes it back at once.
-            updateColumnWidths();
-            break;
         case Drag::HeaderCell: {
             const bool over =
                 cellRect(m_dragIndex, 0).contains(pos) && m_dragIndex >= DescriptionColumn;
             if (over != m_headerPressedLook) {
                 m_headerPressedLook = over;
-                updateCell(m_dragIndex, 0);
+                updateCell({m_dragIndex, 0});
             }
             break;
         }
@@ -759,22 +770,15 @@ void FactorGrid::mouseReleaseEvent(QMouseEvent *event)
         const int index = std::exchange(m_dragIndex, -1);
         m_headerPressedLook = false;
         updatePointer(pos);
-        if (drag == Drag::ColumnBorder)
-            updateColumnWidths();
         if (drag != Drag::HeaderCell)
             return;
-        updateCell(index, 0);
+        updateCell({index, 0});
         if (cellRect(index, 0).contains(pos))
             emit headerClicked(index);
     });
 }
 
 // ---- drawing ------------------------------------------------------------------------------
-
-QString FactorGrid::displayText(int col, int row) const
-{
-    return displayText(col, row, std::string_view::npos);
-}
 
 QString FactorGrid::displayText(int col, int row, std::size_t maxBytes) const
 {
@@ -843,6 +847,13 @@ void FactorGrid::paintEvent(QPaintEvent *event)
         const ColumnWidths &widths = columnWidths();
         const int header = headerHeight();
 
+        const auto drawRow = [&](int row, int y, int height) {
+            for (int col = 0; col < FactorTable::ColCount; ++col) {
+                const QRect cell(widths.left(col), y, widths.width(col), height);
+                if (!cell.isEmpty() && cell.intersects(clip))
+                    drawCell(painter, col, row, cell);
+            }
+        };
         const QRect area(0, header, viewport()->width(),
                          std::max(0, viewport()->height() - header));
         if (clip.intersects(area)) {
@@ -852,23 +863,13 @@ void FactorGrid::paintEvent(QPaintEvent *event)
             int row = factorRowAt(std::max(header, clip.top()));
             int y = row >= 1 ? viewportY(m_rows.top(row)) : 0;
             for (; row >= 1 && row < m_table.rowCount() && y <= clip.bottom(); ++row) {
-                const int height = m_rows.height(row);
-                for (int col = 0; col < FactorTable::ColCount && height > 0; ++col) {
-                    const QRect cell(widths.left(col), y, widths.width(col), height);
-                    if (cell.width() > 0 && cell.intersects(clip))
-                        drawCell(painter, col, row, cell);
-                }
-                y += height;
+                drawRow(row, y, m_rows.height(row));
+                y += m_rows.height(row);
             }
             painter.restore();
         }
-        if (clip.top() < header) {
-            for (int col = 0; col < FactorTable::ColCount; ++col) {
-                const QRect cell = cellRect(col, 0);
-                if (cell.width() > 0 && cell.intersects(clip))
-                    drawCell(painter, col, 0, cell);
-            }
-        }
+        if (clip.top() < header)
+            drawRow(0, 0, header);
     });
 }
 

@@ -8,6 +8,8 @@
 #include "table/core/TableCursor.h"
 
 #include <QAbstractScrollArea>
+#include <QAccessible>
+#include <QLineEdit>
 
 #include <cstdint>
 
@@ -16,18 +18,21 @@ class QPainter;
 
 namespace zw {
 
-class CellEditor;
-
 // The grid sgdDaten over the factor table: a fixed header row and number column, pixel-wise
-// vertical scrolling, an in-place editor always open on the current cell while the grid has
-// the focus, and the keys, wheel and mouse turned into CellNavigator moves.
+// vertical scrolling, an in-place editor (a frameless line edit without a length limit,
+// sgdDatenEditor) always open on the current cell while the grid has the focus, and the
+// keys, wheel and mouse turned into CellNavigator moves.
 //
 // A view of its own on QAbstractScrollArea rather than QTableView: QHeaderView keeps its own
 // copy of every row height and QTableView brings its own editor, key and selection rules,
 // where this grid needs O(log n) row positions shared with the table and exact key rules.
 //
 // It holds no cell data: it reads the table on every paint and follows its notifications
-// (a write repaints its cell and refreshes the editor on it, a bracket close repaints once).
+// (a write repaints its cell and refreshes the editor on it, a bracket close repaints once),
+// and passes each on to screen readers as item views do; without an active reader no event
+// is built. The editor is named after the current cell ("Bezeichnung, Zeile 2"), and a move
+// of the cell is announced as a focus event.
+//
 // It owns the cursor (the current cell and the pending appended row): it asks the
 // navigator where a key leads and applies the answer. The editor's keys come to the grid
 // first through its event filter. Keys it does not take are ignored, so they go on to the
@@ -38,7 +43,6 @@ class FactorGrid : public QAbstractScrollArea
 
 public:
     explicit FactorGrid(FactorTable &table, QWidget *parent = nullptr);
-    ~FactorGrid() override;
 
     FactorTable &table() const { return m_table; }
     TableCursor &cursor() { return m_cursor; }
@@ -51,12 +55,12 @@ public:
     // The sort state of the header clicks, kept for the run.
     const ColumnSorter &sorter() const { return m_sorter; }
 
-    CellEditor *editor() const { return m_editor; }
+    QLineEdit *editor() const { return m_editor; }
     bool isEditorOpen() const { return m_editorOpen; }
 
     // The text a cell shows: its own, or for an empty number-column cell below the header
-    // the row number.
-    QString displayText(int col, int row) const;
+    // the row number. Of a longer text, the part in its first maxBytes bytes.
+    QString displayText(int col, int row, std::size_t maxBytes = std::string_view::npos) const;
     // A cell's rectangle in viewport coordinates, its grid lines included; it may lie
     // outside the viewport.
     QRect cellRect(int col, int row) const;
@@ -73,7 +77,7 @@ signals:
     void headerClicked(int column);
 
 protected:
-    bool event(QEvent *event) override;
+    bool focusNextPrevChild(bool next) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
@@ -87,7 +91,7 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
 
 private:
-    enum class Drag { None, SelectCells, ColumnBorder, RowBorder, HeaderCell };
+    enum class Drag { None, SelectCells, RowBorder, HeaderCell };
     enum class EditorText { SelectAll, CaretAtEnd, KeepIfSame };
 
     // Keys common to the open editor and the grid with the editor closed; true when taken.
@@ -107,16 +111,22 @@ private:
     void onEditorTextEdited(const QString &text);
 
     void onCellChanged(int col, int row);
-    void onRowsChanged();
+    void onRowsChanged(QAccessibleTableModelChangeEvent::ModelChangeType change, int first,
+                       int last);
     void onCurrentCellChanged(CellPos current, CellPos previous);
     void onUpdateFinished();
+    // Tells screen readers that factor rows first to last changed in columns firstCol to
+    // lastCol; a change in the header row or the number column counts as a change of all.
+    void announceChange(QAccessibleTableModelChangeEvent::ModelChangeType change, int first,
+                        int last, int firstCol, int lastCol);
+    // Names the editor again and tells screen readers that the whole table changed.
+    void announceTableChange();
 
     void updateColumnWidths();
     void updateScrollRange();
-    void updateCell(int col, int row);
+    void updateCell(CellPos cell);
 
     int headerHeight() const { return m_rows.height(0); }
-    int scrollY() const;
     QRect dataArea() const;
     // The layout y of a viewport y in the data area.
     std::int64_t layoutY(int viewportY) const;
@@ -128,7 +138,6 @@ private:
     // The factor row whose bottom border lies within 3 pixels of pos, in the number column.
     int rowBorderAt(QPoint pos) const;
     void updatePointer(QPoint pos);
-    QString displayText(int col, int row, std::size_t maxBytes) const;
     void drawCell(QPainter &painter, int col, int row, const QRect &rect) const;
 
     FactorTable &m_table;
@@ -136,7 +145,7 @@ private:
     TableCursor m_cursor;
     CellNavigator m_navigator;
     ColumnSorter m_sorter;
-    CellEditor *m_editor = nullptr;
+    QLineEdit *m_editor = nullptr;
     bool m_editorOpen = false;
 
     Drag m_drag = Drag::None;

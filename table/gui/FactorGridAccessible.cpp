@@ -1,25 +1,15 @@
 #include "table/gui/FactorGridAccessible.h"
 
 #include "table/core/ViewCells.h"
-#include "table/gui/CellEditor.h"
 #include "table/gui/FactorGrid.h"
 #include "table/gui/FactorGridCellAccessible.h"
 
 #include <QScrollBar>
 
 #include <algorithm>
-#include <vector>
+#include <optional>
 
 namespace zw {
-
-namespace {
-
-std::int64_t cellKey(CellPos cell)
-{
-    return std::int64_t(cell.row) * FactorTable::ColCount + cell.col;
-}
-
-} // namespace
 
 FactorGridAccessible::FactorGridAccessible(FactorGrid &grid)
     : QAccessibleWidget(&grid, QAccessible::Table)
@@ -28,14 +18,6 @@ FactorGridAccessible::FactorGridAccessible(FactorGrid &grid)
 FactorGridAccessible::~FactorGridAccessible()
 {
     releaseCells(false);
-}
-
-QAccessibleInterface *FactorGridAccessible::create(const QString &className, QObject *object)
-{
-    if (className != QLatin1String(FactorGrid::staticMetaObject.className()))
-        return nullptr;
-    auto *grid = qobject_cast<FactorGrid *>(object);
-    return grid ? new FactorGridAccessible(*grid) : nullptr;
 }
 
 FactorGrid &FactorGridAccessible::grid() const
@@ -52,16 +34,11 @@ ViewCells FactorGridAccessible::viewCells() const
     return ViewCells(rows, top, top + height);
 }
 
-bool FactorGridAccessible::editorShown() const
-{
-    return grid().isEditorOpen() && grid().editor()->isVisible();
-}
-
 QAccessibleInterface *FactorGridAccessible::cellInterface(CellPos cell) const
 {
     if (!grid().table().contains(cell.col, cell.row))
         return nullptr;
-    const std::int64_t key = cellKey(cell);
+    const std::pair key {cell.col, cell.row};
     const auto found = m_cellIds.find(key);
     if (found != m_cellIds.end()) {
         if (QAccessibleInterface *kept = QAccessible::accessibleInterface(found->second))
@@ -77,28 +54,20 @@ QAccessibleInterface *FactorGridAccessible::cellInterface(CellPos cell) const
 
 void FactorGridAccessible::releaseCells(bool outOfViewOnly) const
 {
-    if (outOfViewOnly) {
-        const ViewCells view = viewCells();
-        for (auto it = m_cellIds.begin(); it != m_cellIds.end();) {
-            const CellPos cell {int(it->first % FactorTable::ColCount),
-                                int(it->first / FactorTable::ColCount)};
-            if (view.indexOf(cell) >= 0) {
-                ++it;
-                continue;
-            }
-            QAccessible::deleteAccessibleInterface(it->second);
-            it = m_cellIds.erase(it);
-        }
-        return;
-    }
-    const auto ids = std::exchange(m_cellIds, {});
-    for (const auto &[key, id] : ids)
-        QAccessible::deleteAccessibleInterface(id);
+    // Not read at the grid's end, when the interface goes with it.
+    const std::optional<ViewCells> view = outOfViewOnly ? std::optional(viewCells()) : std::nullopt;
+    std::erase_if(m_cellIds, [&](const auto &kept) {
+        const auto [col, row] = kept.first;
+        if (view && view->indexOf({col, row}) >= 0)
+            return false;
+        QAccessible::deleteAccessibleInterface(kept.second);
+        return true;
+    });
 }
 
 int FactorGridAccessible::childCount() const
 {
-    return viewCells().count() + (editorShown() ? 1 : 0);
+    return viewCells().count() + (grid().editor()->isVisible() ? 1 : 0);
 }
 
 QAccessibleInterface *FactorGridAccessible::child(int index) const
@@ -106,7 +75,7 @@ QAccessibleInterface *FactorGridAccessible::child(int index) const
     const ViewCells view = viewCells();
     if (const std::optional<CellPos> cell = view.cellAt(index))
         return cellInterface(*cell);
-    if (index == view.count() && editorShown())
+    if (index == view.count() && grid().editor()->isVisible())
         return QAccessible::queryAccessibleInterface(grid().editor());
     return nullptr;
 }
@@ -118,7 +87,7 @@ int FactorGridAccessible::indexOfChild(const QAccessibleInterface *child) const
     const ViewCells view = viewCells();
     if (const auto *cell = dynamic_cast<const FactorGridCellAccessible *>(child))
         return cell->parent() == this ? view.indexOf(cell->cell()) : -1;
-    if (child->object() == grid().editor() && editorShown())
+    if (child->object() == grid().editor() && grid().editor()->isVisible())
         return view.count();
     return -1;
 }
@@ -129,7 +98,7 @@ QAccessibleInterface *FactorGridAccessible::childAt(int x, int y) const
     const QPoint pos = g.viewport()->mapFromGlobal(QPoint(x, y));
     if (!g.viewport()->rect().contains(pos))
         return nullptr;
-    if (editorShown() && g.editor()->geometry().contains(pos))
+    if (grid().editor()->isVisible() && g.editor()->geometry().contains(pos))
         return QAccessible::queryAccessibleInterface(g.editor());
     const ViewCells view = viewCells();
     for (int index = 0; index < view.count(); ++index) {
@@ -142,7 +111,7 @@ QAccessibleInterface *FactorGridAccessible::childAt(int x, int y) const
 
 QAccessibleInterface *FactorGridAccessible::focusChild() const
 {
-    if (editorShown() && grid().editor()->hasFocus())
+    if (grid().editor()->isVisible() && grid().editor()->hasFocus())
         return QAccessible::queryAccessibleInterface(grid().editor());
     if (grid().hasFocus())
         return cellInterface(grid().cursor().currentCell());

@@ -5,7 +5,8 @@
 #include <QAccessibleWidget>
 
 #include <cstddef>
-#include <unordered_map>
+#include <map>
+#include <utility>
 
 namespace zw {
 
@@ -28,9 +29,6 @@ public:
 
     explicit FactorGridAccessible(FactorGrid &grid);
     ~FactorGridAccessible() override;
-
-    // The factory installed with QAccessible::installFactory: an interface for a FactorGrid.
-    static QAccessibleInterface *create(const QString &className, QObject *object);
 
     // The interface of any cell of the table (header row and number column included);
     // nullptr outside it.
@@ -70,11 +68,11 @@ public:
 private:
     FactorGrid &grid() const;
     ViewCells viewCells() const;
-    bool editorShown() const;
     // Releases the cell interfaces kept, all of them or those of cells out of view.
     void releaseCells(bool outOfViewOnly) const;
 
-    mutable std::unordered_map<std::int64_t, QAccessible::Id> m_cellIds;
+    // The cells' interfaces by (column, row).
+    mutable std::map<std::pair<int, int>, QAccessible::Id> m_cellIds;
 };
 
 } // namespace zw

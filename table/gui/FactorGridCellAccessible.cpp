@@ -1,10 +1,7 @@
 #include "table/gui/FactorGridCellAccessible.h"
 
-#include "table/gui/CellEditor.h"
 #include "table/gui/FactorGrid.h"
 #include "table/gui/FactorGridAccessible.h"
-
-#include <QScrollBar>
 
 namespace zw {
 
@@ -89,19 +86,11 @@ void *FactorGridCellAccessible::interface_cast(QAccessible::InterfaceType type)
     return nullptr;
 }
 
-QList<QAccessibleInterface *> FactorGridCellAccessible::columnHeaderCells() const
+QList<QAccessibleInterface *> FactorGridCellAccessible::headerCells(CellPos header) const
 {
     const auto *table = dynamic_cast<const FactorGridAccessible *>(parent());
-    QAccessibleInterface *header = table ? table->cellInterface({m_cell.col, 0}) : nullptr;
-    return header ? QList<QAccessibleInterface *> {header} : QList<QAccessibleInterface *> {};
-}
-
-QList<QAccessibleInterface *> FactorGridCellAccessible::rowHeaderCells() const
-{
-    const auto *table = dynamic_cast<const FactorGridAccessible *>(parent());
-    QAccessibleInterface *header =
-        table ? table->cellInterface({NumberColumn, m_cell.row}) : nullptr;
-    return header ? QList<QAccessibleInterface *> {header} : QList<QAccessibleInterface *> {};
+    QAccessibleInterface *found = table ? table->cellInterface(header) : nullptr;
+    return found ? QList<QAccessibleInterface *> {found} : QList<QAccessibleInterface *> {};
 }
 
 bool FactorGridCellAccessible::isSelected() const

@@ -44,14 +44,23 @@ public:
     // column c is column c - 1.
     int columnExtent() const override { return 1; }
     int rowExtent() const override { return 1; }
-    QList<QAccessibleInterface *> columnHeaderCells() const override;
-    QList<QAccessibleInterface *> rowHeaderCells() const override;
+    QList<QAccessibleInterface *> columnHeaderCells() const override
+    {
+        return headerCells({m_cell.col, 0});
+    }
+    QList<QAccessibleInterface *> rowHeaderCells() const override
+    {
+        return headerCells({NumberColumn, m_cell.row});
+    }
     int columnIndex() const override { return m_cell.col - DescriptionColumn; }
     int rowIndex() const override { return m_cell.row - 1; }
     bool isSelected() const override;
     QAccessibleInterface *table() const override { return parent(); }
 
 private:
+    // The interface of a header cell as a list: one, or none once the grid is gone.
+    QList<QAccessibleInterface *> headerCells(CellPos header) const;
+
     QPointer<FactorGrid> m_grid;
     CellPos m_cell;
 };

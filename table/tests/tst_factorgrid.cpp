@@ -1,8 +1,8 @@
 // The grid sgdDaten on the offscreen platform: real key presses on the editor and the grid,
 // the mouse, the wheel, and what reaches the window behind the grid.
+#include "GridTestSupport.h"
 #include "TableTestSupport.h"
 #include "table/core/FactorTable.h"
-#include "table/gui/CellEditor.h"
 #include "table/gui/FactorGrid.h"
 
 #include <QApplication>
@@ -13,7 +13,6 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
-#include <QVBoxLayout>
 
 using namespace zw;
 using zw::test::PaintCounter;
@@ -148,16 +147,8 @@ private slots:
     {
         table = new FactorTable;
         window = new KeyRecorder;
-        auto *layout = new QVBoxLayout(window);
-        layout->setContentsMargins(0, 0, 0, 0);
-        grid = new FactorGrid(*table, window);
-        layout->addWidget(grid);
-        window->resize(700, 300);
-        window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window));
-        window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(window));
-        grid->setFocus();
+        grid = test::showGrid(*table, *window);
+        QVERIFY2(grid, "the grid's window did not become active");
         QGuiApplication::clipboard()->clear();
     }
 

@@ -1,15 +1,14 @@
 // The grid as a screen reader reads it, on the offscreen platform: the accessible table's
 // shape, headers, cells and current cell, the children in view with rows of height 0, the
 // bounded cell interfaces at 100,000 rows, the editor's name and the change events.
+#include "GridTestSupport.h"
 #include "table/core/FactorTable.h"
-#include "table/gui/CellEditor.h"
 #include "table/gui/FactorGrid.h"
 #include "table/gui/FactorGridAccessible.h"
 
 #include <QAccessible>
 #include <QScrollBar>
 #include <QTest>
-#include <QVBoxLayout>
 
 using namespace zw;
 
@@ -45,16 +44,8 @@ private slots:
     {
         table = new FactorTable;
         window = new QWidget;
-        auto *layout = new QVBoxLayout(window);
-        layout->setContentsMargins(0, 0, 0, 0);
-        grid = new FactorGrid(*table, window);
-        layout->addWidget(grid);
-        window->resize(700, 300);
-        window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window));
-        window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(window));
-        grid->setFocus();
+        grid = test::showGrid(*table, *window);
+        QVERIFY2(grid, "the grid's window did not become active");
     }
 
     void cleanup()
@@ -116,7 +107,7 @@ private slots:
 
     void shouldNameTheEditorAfterTheCurrentCellAndAnnounceMoves()
     {
-        CellEditor *editor = grid->editor();
+        QLineEdit *editor = grid->editor();
         QCOMPARE(editor->accessibleName(), QStringLiteral("Bezeichnung, Zeile 1"));
         press(Qt::Key_Down);
         QCOMPARE(editor->accessibleName(), QStringLiteral("Bezeichnung, Zeile 2"));
