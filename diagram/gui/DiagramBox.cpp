@@ -13,7 +13,7 @@
 
 namespace zw {
 
-DiagramBox::DiagramBox(const FactorTable &table, QWidget *parent) : QWidget(parent), m_table(table)
+DiagramBox::DiagramBox(const FactorTable &table, QWidget *parent) : QWidget(parent), m_rows(table)
 {
     setObjectName(QStringLiteral("pbxDiagramm"));
     // Every paint covers the whole box with its image.
@@ -32,8 +32,7 @@ DiagramBox::DiagramBox(const FactorTable &table, QWidget *parent) : QWidget(pare
 
 DiagramDescription DiagramBox::description() const
 {
-    // The last paint's pass over the rows serves while nothing has changed since.
-    return describeDiagram(m_table, m_paintedNews == m_news ? m_paintedScan : scanTable(m_table));
+    return describeDiagram(m_rows, scanRows(m_rows));
 }
 
 void DiagramBox::setTextColour(const QColor &colour)
@@ -89,9 +88,7 @@ void DiagramBox::pbxDiagrammPaint()
     band.top = 0;
     band.bottom = m_image.height();
     band.textHeight = diagramPainter.textHeight(TextStyle {});
-    m_paintedScan = scanTable(m_table);
-    m_paintedNews = m_news;
-    m_layout.build(m_table, m_paintedScan, m_placement, band);
+    m_layout.build(m_rows, scanRows(m_rows), m_placement, band);
     render(m_image);
 
     // A finer screen gets the same steps drawn at its resolution; the export keeps reading
