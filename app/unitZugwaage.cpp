@@ -5,6 +5,7 @@
 #include "app/Dialogs.h"
 #include "app/PageControl.h"
 #include "common/CatchPoint.h"
+#include "diagram/core/BmpFile.h"
 #include "diagram/gui/DiagramBox.h"
 #include "diagram/gui/DiagramExport.h"
 #include "table/core/AnalysisFileReader.h"
@@ -290,7 +291,7 @@ void TfrmZugwaage::smnSaveClick()
     // The capture comes first, so the dialog is never part of the image.
     const ExportBitmap bitmap = captureForSave(*pbxDiagramm);
     if (const std::optional<QString> path = spdSavePicture.execute(this))
-        saveBitmap(*path, bitmap);
+        saveBmpFile(*path, bitmap.rows());
 }
 
 void TfrmZugwaage::smnKonfigurierenClick()

@@ -1,7 +1,6 @@
 #include "diagram/gui/DiagramExport.h"
 
 #include "common/Failure.h"
-#include "diagram/core/BmpFile.h"
 #include "diagram/gui/DiagramBox.h"
 
 #include <QBuffer>
@@ -61,16 +60,6 @@ ExportBitmap captureForSave(const DiagramBox &box)
     return captureShownPixels(box.shownImage(), backgroundOf(box), saveCaptureRect(box.rect()));
 }
 
-QByteArray bmpBytes(const ExportBitmap &bitmap)
-{
-    return bmp::encodeBmp(bitmap.rows());
-}
-
-void saveBitmap(const QString &path, const ExportBitmap &bitmap)
-{
-    saveBmpFile(path, bitmap.rows());
-}
-
 void copyToClipboard(const ExportBitmap &bitmap)
 {
     if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
@@ -79,7 +68,7 @@ void copyToClipboard(const ExportBitmap &bitmap)
     if (!clipboard)
         return;
     auto data = std::make_unique<QMimeData>();
-    data->setData(QStringLiteral("image/bmp"), bmpBytes(bitmap));
+    data->setData(QStringLiteral("image/bmp"), bmp::encodeBmp(bitmap.rows()));
     if (!bitmap.pixels.isNull()) {
         QByteArray png;
         QBuffer buffer(&png);

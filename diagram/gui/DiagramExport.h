@@ -38,13 +38,6 @@ ExportBitmap captureShownPixels(const QImage &shown, const QColor &background, c
 ExportBitmap captureForCopy(const DiagramBox &box, std::int32_t rowCount);
 ExportBitmap captureForSave(const DiagramBox &box);
 
-// The bitmap as a BMP file in memory.
-QByteArray bmpBytes(const ExportBitmap &bitmap);
-
-// Writes the bitmap as a BMP file; replaces an existing file atomically and throws the
-// failures of saveBmpFile().
-void saveBitmap(const QString &path, const ExportBitmap &bitmap);
-
 // Replaces the clipboard's content with the bitmap alone: its BMP bytes under "image/bmp"
 // and the same pixels as PNG under "image/png" for the programs that paste only that
 // (browsers, many chat and office programs); BMP alone for a bitmap without pixels, which
