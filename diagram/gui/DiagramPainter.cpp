@@ -159,11 +159,6 @@ bool hasRightToLeft(const QString &text)
     return false;
 }
 
-QString fromUtf8(std::string_view utf8)
-{
-    return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
-}
-
 // The part of the text to draw: the whole text, or for a long one a prefix whose advance
 // reaches at least `needed` pixels.
 QString drawnText(std::string_view utf8, const QFontMetrics &metrics, Int needed)
@@ -172,13 +167,13 @@ QString drawnText(std::string_view utf8, const QFontMetrics &metrics, Int needed
         std::size_t cut = take;
         while (cut > 0 && (static_cast<unsigned char>(utf8[cut]) & 0xC0) == 0x80)
             --cut; // never split a character
-        const QString prefix = fromUtf8(utf8.substr(0, cut));
+        const QString prefix = QString::fromUtf8(QByteArrayView(utf8.substr(0, cut)));
         if (hasRightToLeft(prefix) && utf8.size() <= HugeText)
             break;
         if (metrics.horizontalAdvance(prefix) >= needed)
             return prefix;
     }
-    return fromUtf8(utf8);
+    return QString::fromUtf8(QByteArrayView(utf8));
 }
 
 } // namespace
