@@ -106,17 +106,13 @@ void DiagramBox::pbxDiagrammPaint()
             render(m_screenImage);
     }
 
-    Messages messages;
-    for (const DrawStep &step : m_layout.steps()) {
-        if (step.kind == DrawStep::Kind::ConversionFailure)
-            messages.conversionFailure = true;
-        else if (step.kind == DrawStep::Kind::ZeroBalance)
-            messages.zeroBalance = true;
-    }
-
     if (m_showingMessages || m_news == m_newsShown)
         return; // nothing new since the messages were shown
-    m_queued = messages;
+    m_queued = Messages();
+    for (const DrawStep &step : m_layout.steps()) {
+        m_queued.conversionFailure |= step.kind == DrawStep::Kind::ConversionFailure;
+        m_queued.zeroBalance |= step.kind == DrawStep::Kind::ZeroBalance;
+    }
     if (m_queued.any() && !m_deliveryQueued) {
         m_deliveryQueued = true;
         QMetaObject::invokeMethod(this, &DiagramBox::showQueuedMessages, Qt::QueuedConnection);
