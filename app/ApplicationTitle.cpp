@@ -1,16 +1,13 @@
 #include "app/ApplicationTitle.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 
 namespace zw {
 
 QString applicationTitleFromPath(const QString &programPath)
 {
-    QString name = programPath.mid(programPath.lastIndexOf(u'/') + 1);
-    const qsizetype dot = name.lastIndexOf(u'.');
-    if (dot >= 0)
-        name.truncate(dot);
-    return name;
+    return QFileInfo(programPath).completeBaseName();
 }
 
 QString applicationTitle()

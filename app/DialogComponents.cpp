@@ -4,23 +4,10 @@
 
 namespace zw {
 
-QString qtNameFilter(const QString &pairs)
-{
-    const QStringList parts = pairs.split(u'|');
-    QStringList filters;
-    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
-        const QString &label = parts.at(i);
-        QString patterns = parts.at(i + 1);
-        patterns.replace(u';', u' ');
-        // Qt reads the patterns from the label's last parentheses; add them where missing.
-        if (label.endsWith(QStringLiteral("(") + patterns + QStringLiteral(")")))
-            filters << label;
-        else
-            filters << label + QStringLiteral(" (") + patterns + QStringLiteral(")");
-    }
-    return filters.join(QStringLiteral(";;"));
-}
+namespace {
 
+// Appends the extension (".xml") to a path whose file name has no extension, unless a
+// file of exactly that name exists.
 QString withDefaultExtension(const QString &path, const QString &extension)
 {
     const QString name = path.mid(path.lastIndexOf(u'/') + 1);
@@ -29,23 +16,19 @@ QString withDefaultExtension(const QString &path, const QString &extension)
     return path + extension;
 }
 
-FileDialogComponent::FileDialogComponent(Settings settings)
-    : m_settings(std::move(settings)), m_fileName(m_settings.initialFileName)
+} // namespace
+
+FileDialogComponent::FileDialogComponent(FileDialogRequest request, QString defaultExtension)
+    : m_request(std::move(request)), m_defaultExtension(std::move(defaultExtension))
 { }
 
 std::optional<QString> FileDialogComponent::execute(QWidget *owner)
 {
-    FileDialogRequest request;
-    request.objectName = m_settings.objectName;
-    request.mode = m_settings.mode;
-    request.title = m_settings.title;
-    request.nameFilter = qtNameFilter(m_settings.filter);
-    request.fileName = m_fileName;
-    const std::optional<QString> chosen = Dialogs::instance().askFileName(owner, request);
+    const std::optional<QString> chosen = Dialogs::instance().askFileName(owner, m_request);
     if (!chosen || chosen->isEmpty())
         return std::nullopt;
-    m_fileName = withDefaultExtension(*chosen, m_settings.defaultExtension);
-    return m_fileName;
+    m_request.fileName = withDefaultExtension(*chosen, m_defaultExtension);
+    return m_request.fileName;
 }
 
 ColourDialogComponent::ColourDialogComponent()

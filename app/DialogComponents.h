@@ -11,38 +11,22 @@ class QWidget;
 
 namespace zw {
 
-// Turns a filter of "label|pattern" pairs ("Derodazuviduvov (*.xml)|*.xml") into Qt's
-// form ("Derodazuviduvov (*.xml)"); several pairs are joined with ";;".
-QString qtNameFilter(const QString &pairs);
-
-// Appends the extension (".xml") to a path whose file name has no extension, unless a
-// file of exactly that name exists.
-QString withDefaultExtension(const QString &path, const QString &extension);
-
 // A file dialog component of the main window (odgOpenFile, sdgSaveFile, spdSavePicture):
 // its fixed settings and the path last confirmed in it, proposed again at its next showing.
 class FileDialogComponent
 {
 public:
-    struct Settings
-    {
-        QString objectName;
-        FileDialogRequest::Mode mode;
-        QString title;
-        QString filter;           // "label|pattern" pairs
-        QString defaultExtension; // with the dot: ".xml"
-        QString initialFileName;  // proposed at the first showing; may be empty
-    };
-
-    explicit FileDialogComponent(Settings settings);
+    // request.fileName is proposed at the first showing and may be empty; defaultExtension
+    // has the dot: ".xml".
+    FileDialogComponent(FileDialogRequest request, QString defaultExtension);
 
     // Shows the dialog; on confirm remembers and returns the path (with the default
     // extension appended where it applies), on cancel returns nothing and keeps the name.
     std::optional<QString> execute(QWidget *owner);
 
 private:
-    Settings m_settings;
-    QString m_fileName;
+    FileDialogRequest m_request;
+    QString m_defaultExtension;
 };
 
 // The colour dialog component cdgColor: the diagram's text colour and the 16 custom

@@ -5,6 +5,7 @@
 #include "app/Dialogs.h"
 #include "app/PageControl.h"
 #include "common/CatchPoint.h"
+#include "diagram/core/BmpFile.h"
 #include "diagram/gui/DiagramBox.h"
 #include "diagram/gui/DiagramExport.h"
 #include "table/core/AnalysisFileReader.h"
@@ -45,16 +46,17 @@ AnchoredHost *pageHolding(const char *objectName, QWidget *control)
 TfrmZugwaage::TfrmZugwaage(QWidget *parent)
     : QMainWindow(parent), m_table(new FactorTable(this)),
       odgOpenFile({QStringLiteral("odgOpenFile"), FileDialogRequest::Open,
-                   QStringLiteral("Open existing file"),
-                   QStringLiteral("Derodazuviduvov (*.xml)|*.xml"), QStringLiteral(".xml"),
-                   QString()}),
+                   QStringLiteral("Open existing file"), QStringLiteral("Derodazuviduvov (*.xml)"),
+                   QString()},
+                  QStringLiteral(".xml")),
       sdgSaveFile({QStringLiteral("sdgSaveFile"), FileDialogRequest::Save,
-                   QStringLiteral("Save file as"), QStringLiteral("Derodazuviduvov (*.xml)|*.xml"),
-                   QStringLiteral(".xml"), QStringLiteral("Derodazuviduvov")}),
+                   QStringLiteral("Save file as"), QStringLiteral("Derodazuviduvov (*.xml)"),
+                   QStringLiteral("Derodazuviduvov")},
+                  QStringLiteral(".xml")),
       spdSavePicture({QStringLiteral("spdSavePicture"), FileDialogRequest::Save,
-                      QStringLiteral("Bild speichern unter "),
-                      QStringLiteral("Bitmaps (*.bmp)|*.bmp"), QStringLiteral(".bmp"),
-                      QStringLiteral("Derodazuviduvov.bmp")})
+                      QStringLiteral("Bild speichern unter "), QStringLiteral("Bitmaps (*.bmp)"),
+                      QStringLiteral("Derodazuviduvov.bmp")},
+                     QStringLiteral(".bmp"))
 {
     setObjectName(QStringLiteral("frmZugwaage"));
     setWindowTitle(QStringLiteral("Derodazuviduvov"));
@@ -157,17 +159,12 @@ void TfrmZugwaage::buildMenu()
     }
 }
 
-int TfrmZugwaage::menuBarHeight() const
+void TfrmZugwaage::resizeToClientSize()
 {
     // The height the main window's layout gives the menu bar at the client width.
     const QMenuBar *bar = menuBar();
-    const int height = bar->heightForWidth(ClientWidth);
-    return height >= 0 ? height : bar->sizeHint().height();
-}
-
-void TfrmZugwaage::resizeToClientSize()
-{
-    resize(ClientWidth, ClientHeight + menuBarHeight());
+    const int barHeight = bar->heightForWidth(ClientWidth);
+    resize(ClientWidth, ClientHeight + (barHeight >= 0 ? barHeight : bar->sizeHint().height()));
 }
 
 void TfrmZugwaage::showCentred()
@@ -294,7 +291,7 @@ void TfrmZugwaage::smnSaveClick()
     // The capture comes first, so the dialog is never part of the image.
     const ExportBitmap bitmap = captureForSave(*pbxDiagramm);
     if (const std::optional<QString> path = spdSavePicture.execute(this))
-        saveBitmap(*path, bitmap);
+        saveBmpFile(*path, bitmap.rows());
 }
 
 void TfrmZugwaage::smnKonfigurierenClick()
@@ -320,7 +317,7 @@ void TfrmZugwaage::smnInfoClick()
 void TfrmZugwaage::FormResize()
 {
     // followClientArea() has already given the paint box its new size, on a hidden page too.
-    pbxDiagramm->placement().intMitteX = centreForWidth(pbxDiagramm->width());
+    pbxDiagramm->placement().intMitteX = pbxDiagramm->width() / 2;
 }
 
 } // namespace zw

@@ -85,7 +85,6 @@ protected:
 
 private:
     void buildMenu();
-    int menuBarHeight() const;
     void resizeToClientSize();
     void followClientArea();
 

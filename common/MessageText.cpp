@@ -19,11 +19,7 @@ std::string messageExcerpt(std::string_view utf8)
 
 std::string quotedPath(const QString &path)
 {
-    const QByteArray utf8 = path.toUtf8();
-    std::string quoted = "\"";
-    quoted += messageExcerpt(std::string_view(utf8.constData(), std::size_t(utf8.size())));
-    quoted += '"';
-    return quoted;
+    return '"' + messageExcerpt(path.toStdString()) + '"';
 }
 
 } // namespace zw

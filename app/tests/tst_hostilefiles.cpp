@@ -2,8 +2,8 @@
 // case ends with a short, clear message, the table as it was, and whatever was at the
 // target exactly as it was.
 
+#include "FileTestSupport.h"
 #include "TableTestSupport.h"
-#include "common/Failure.h"
 #include "diagram/core/BmpFile.h"
 #include "table/core/AnalysisFileReader.h"
 #include "table/core/AnalysisFileWriter.h"
@@ -16,11 +16,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QUrl>
 
-#include <csignal>
 #include <cstring>
-#include <functional>
 #include <new>
 #include <vector>
 
@@ -34,6 +31,10 @@
 
 using namespace zw;
 using zw::test::allCells;
+using zw::test::failureOf;
+using zw::test::fileUrl;
+using zw::test::ResourceLimit;
+using zw::test::writeFile;
 
 namespace {
 
@@ -49,36 +50,10 @@ constexpr bool AddressSanitizer = false;
 constexpr bool AddressSanitizer = false;
 #endif
 
-// The message a call ends with: a Failure's text, the what() of any other exception (which
-// a user must never see), or empty.
-QString failureOf(const std::function<void()> &call)
-{
-    try {
-        call();
-    } catch (const Failure &failure) {
-        return QString::fromStdString(failure.message());
-    } catch (const std::exception &e) {
-        return QStringLiteral("uncaught ") + QString::fromLatin1(e.what());
-    }
-    return QString();
-}
-
 // A path as a message quotes it: in double quotes, cut after 200 characters.
 QString quoted(const QString &path)
 {
     return u'"' + (path.size() > 200 ? path.left(200) + QStringLiteral("…") : path) + u'"';
-}
-
-QString urlOf(const QString &path)
-{
-    return QStringLiteral("file://") +
-           QString::fromLatin1(QUrl::toPercentEncoding(path, "!$&'()*+,/:;=@"));
-}
-
-bool writeFile(const QString &path, const QByteArray &content)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
 }
 
 // What is at a path, for before-and-after comparisons: its kind and, for a regular file,
@@ -112,33 +87,6 @@ long long virtualBytes()
             return line.mid(7).trimmed().split(' ').first().toLongLong() * 1024;
     return -1;
 }
-
-// Sets a resource limit of the process for its lifetime; SIGXFSZ is ignored meanwhile, as
-// the program ignores it from its start.
-class ResourceLimit
-{
-public:
-    ResourceLimit(int resource, rlim_t bytes) : m_resource(resource)
-    {
-        getrlimit(resource, &m_previous);
-        m_previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = m_previous;
-        limit.rlim_cur = bytes;
-        m_active = setrlimit(resource, &limit) == 0;
-    }
-    ~ResourceLimit()
-    {
-        setrlimit(m_resource, &m_previous);
-        std::signal(SIGXFSZ, m_previousHandler);
-    }
-    bool active() const { return m_active; }
-
-private:
-    int m_resource;
-    rlimit m_previous {};
-    void (*m_previousHandler)(int) = nullptr;
-    bool m_active = false;
-};
 
 struct Pixels
 {
@@ -230,7 +178,7 @@ private slots:
         };
         const QStringList entriesBefore = entries();
         message.replace(QStringLiteral("%Q"), quoted(path))
-            .replace(QStringLiteral("%URL%"), urlOf(path));
+            .replace(QStringLiteral("%URL%"), fileUrl(path));
 
         FactorTable table;
         for (int r = 0; r < table.rowCount(); ++r)

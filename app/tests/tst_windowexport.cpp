@@ -51,8 +51,9 @@ QImage paintedDiagram(const QStringList &rows, const DiagramBox &box, const QCol
     DiagramPlacement placement;
     placement.intMitteX = box.width() / 2;
     placement.intObenY = 80;
+    const TableRows tableRows(table);
     DiagramLayout layout;
-    layout.build(table, placement);
+    layout.build(tableRows, scanRows(tableRows), placement);
 
     QImage image(box.size(), QImage::Format_RGB32);
     const QWidget *page = box.parentWidget();

@@ -104,7 +104,7 @@ int main(int argc, char *argv[])
         const auto table = tableOf(Rows, Ending::Complete);
         complete = measure(*table, Repeats);
         pass = medianMilliseconds(
-            Repeats, [] {}, [&] { (void)scanTable(*table); });
+            Repeats, [] {}, [&] { (void)scanRows(TableRows(*table)); });
     }
     Paints failing;
     {

@@ -9,6 +9,7 @@
 // Each figure is the median of interleaved rounds; the ratios are what to read.
 
 #include "diagram/core/BmpEncoding.h"
+#include "diagram/core/BmpFile.h"
 #include "diagram/gui/DiagramExport.h"
 
 #include <QByteArray>
@@ -127,10 +128,12 @@ int main()
                 rows, [fd](const char *data, std::size_t size) { writeAllTo(fd, data, size); });
             ::close(fd);
         }));
-        saveTimes.push_back(secondsOf(
-            [&] { zw::saveBitmap(savedPath, zw::captureShownPixels(shown, Qt::white, whole)); }));
+        saveTimes.push_back(secondsOf([&] {
+            zw::saveBmpFile(savedPath, zw::captureShownPixels(shown, Qt::white, whole).rows());
+        }));
         copyTimes.push_back(secondsOf([&] {
-            const QByteArray file = zw::bmpBytes(zw::captureShownPixels(shown, Qt::white, whole));
+            const QByteArray file =
+                zw::bmp::encodeBmp(zw::captureShownPixels(shown, Qt::white, whole).rows());
             if (file.size() != qsizetype(bytes))
                 std::exit(1);
         }));

@@ -2,8 +2,9 @@
 
 #include "common/Failure.h"
 
+#include <QtEndian>
+
 #include <algorithm>
-#include <bit>
 #include <cstring>
 #include <limits>
 #include <vector>
@@ -15,31 +16,6 @@ namespace {
 // Pieces handed to the sink hold whole rows and about this many bytes.
 constexpr std::size_t PieceSize = 256 * 1024;
 
-void putLittleEndian16(unsigned char *at, std::uint16_t value)
-{
-    at[0] = static_cast<unsigned char>(value);
-    at[1] = static_cast<unsigned char>(value >> 8);
-}
-
-void putLittleEndian32(unsigned char *at, std::uint32_t value)
-{
-    if constexpr (std::endian::native == std::endian::little) {
-        std::memcpy(at, &value, 4);
-    } else {
-        at[0] = static_cast<unsigned char>(value);
-        at[1] = static_cast<unsigned char>(value >> 8);
-        at[2] = static_cast<unsigned char>(value >> 16);
-        at[3] = static_cast<unsigned char>(value >> 24);
-    }
-}
-
-std::uint32_t pixelAt(const unsigned char *at)
-{
-    std::uint32_t value;
-    std::memcpy(&value, at, 4);
-    return value;
-}
-
 // One image row (0xXXRRGGBB values) as one file row: blue, green, red per pixel, then
 // zero bytes up to the stride.
 void encodeRow(const unsigned char *source, std::int32_t width, unsigned char *target,
@@ -50,16 +26,16 @@ void encodeRow(const unsigned char *source, std::int32_t width, unsigned char *t
     // Four pixels make twelve bytes, three little-endian words: B0 G0 R0 B1 | G1 R1 B2 G2
     // | R2 B3 G3 R3. The low 24 bits of a pixel value are its B, G, R in that byte order.
     for (; x + 4 <= width; x += 4, source += 16, out += 12) {
-        const std::uint32_t p0 = pixelAt(source);
-        const std::uint32_t p1 = pixelAt(source + 4);
-        const std::uint32_t p2 = pixelAt(source + 8);
-        const std::uint32_t p3 = pixelAt(source + 12);
-        putLittleEndian32(out, (p0 & 0xffffffu) | (p1 << 24));
-        putLittleEndian32(out + 4, ((p1 >> 8) & 0xffffu) | (p2 << 16));
-        putLittleEndian32(out + 8, ((p2 >> 16) & 0xffu) | (p3 << 8));
+        const std::uint32_t p0 = qFromUnaligned<std::uint32_t>(source);
+        const std::uint32_t p1 = qFromUnaligned<std::uint32_t>(source + 4);
+        const std::uint32_t p2 = qFromUnaligned<std::uint32_t>(source + 8);
+        const std::uint32_t p3 = qFromUnaligned<std::uint32_t>(source + 12);
+        qToLittleEndian<std::uint32_t>((p0 & 0xffffffu) | (p1 << 24), out);
+        qToLittleEndian<std::uint32_t>(((p1 >> 8) & 0xffffu) | (p2 << 16), out + 4);
+        qToLittleEndian<std::uint32_t>(((p2 >> 16) & 0xffu) | (p3 << 8), out + 8);
     }
     for (; x < width; ++x, source += 4, out += 3) {
-        const std::uint32_t p = pixelAt(source);
+        const std::uint32_t p = qFromUnaligned<std::uint32_t>(source);
         out[0] = static_cast<unsigned char>(p);
         out[1] = static_cast<unsigned char>(p >> 8);
         out[2] = static_cast<unsigned char>(p >> 16);
@@ -91,18 +67,18 @@ std::array<unsigned char, HeaderSize> header(std::int32_t width, std::int32_t he
     unsigned char *p = h.data();
     p[0] = 'B';
     p[1] = 'M';
-    putLittleEndian32(p + 2, std::uint32_t(size));
+    qToLittleEndian<std::uint32_t>(std::uint32_t(size), p + 2);
     // 6..9: reserved, zero
-    putLittleEndian32(p + 10, std::uint32_t(HeaderSize));
-    putLittleEndian32(p + 14, 40);
-    putLittleEndian32(p + 18, std::uint32_t(width));
-    putLittleEndian32(p + 22, std::uint32_t(height)); // positive: rows bottom-up
-    putLittleEndian16(p + 26, 1);                     // planes
-    putLittleEndian16(p + 28, 24);                    // bits per pixel
+    qToLittleEndian<std::uint32_t>(std::uint32_t(HeaderSize), p + 10);
+    qToLittleEndian<std::uint32_t>(40, p + 14);
+    qToLittleEndian<std::uint32_t>(std::uint32_t(width), p + 18);
+    qToLittleEndian<std::uint32_t>(std::uint32_t(height), p + 22); // positive: rows bottom-up
+    qToLittleEndian<std::uint16_t>(1, p + 26);                     // planes
+    qToLittleEndian<std::uint16_t>(24, p + 28);                    // bits per pixel
     // 30..33: compression, none
-    putLittleEndian32(p + 34, std::uint32_t(size - HeaderSize));
-    putLittleEndian32(p + 38, std::uint32_t(PixelsPerMetre));
-    putLittleEndian32(p + 42, std::uint32_t(PixelsPerMetre));
+    qToLittleEndian<std::uint32_t>(std::uint32_t(size - HeaderSize), p + 34);
+    qToLittleEndian<std::uint32_t>(std::uint32_t(PixelsPerMetre), p + 38);
+    qToLittleEndian<std::uint32_t>(std::uint32_t(PixelsPerMetre), p + 42);
     // 46..53: colours used and important colours, zero
     return h;
 }

@@ -7,15 +7,6 @@
 
 namespace zw {
 
-namespace {
-
-QString fromUtf8(std::string_view text)
-{
-    return QString::fromUtf8(text.data(), qsizetype(text.size()));
-}
-
-} // namespace
-
 DiagramDescription describeDiagram(const FactorRows &rows, const TableScan &scan, int maxFactors)
 {
     DiagramDescription result;
@@ -37,7 +28,7 @@ DiagramDescription describeDiagram(const FactorRows &rows, const TableScan &scan
         const QString side = isProDirection(rows.cell(DirectionColumn, row))
                                  ? QStringLiteral("pro")
                                  : QStringLiteral("contra");
-        QString description = fromUtf8(rows.cell(DescriptionColumn, row));
+        QString description = QString::fromUtf8(QByteArrayView(rows.cell(DescriptionColumn, row)));
         if (description.isEmpty())
             description = QStringLiteral("ohne Bezeichnung");
         sentences << QStringLiteral("Zeile %1: %2, %3, Wirkungsgrad %4.")
@@ -70,11 +61,6 @@ DiagramDescription describeDiagram(const FactorRows &rows, const TableScan &scan
                   balance;
     result.details = sentences.join(QLatin1Char(' '));
     return result;
-}
-
-DiagramDescription describeDiagram(const FactorTable &table, const TableScan &scan, int maxFactors)
-{
-    return describeDiagram(TableRows(table), scan, maxFactors);
 }
 
 } // namespace zw

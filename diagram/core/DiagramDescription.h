@@ -25,7 +25,5 @@ struct DiagramDescription
 // listed rows only: the rest comes from the scan, which must be of the rows as they are now.
 DiagramDescription describeDiagram(const FactorRows &rows, const TableScan &scan,
                                    int maxFactors = 100);
-DiagramDescription describeDiagram(const FactorTable &table, const TableScan &scan,
-                                   int maxFactors = 100);
 
 } // namespace zw

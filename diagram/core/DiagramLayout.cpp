@@ -1,7 +1,6 @@
 #include "diagram/core/DiagramLayout.h"
 
 #include "diagram/core/FactorReading.h"
-#include "table/core/FactorTable.h"
 
 #include <algorithm>
 
@@ -45,10 +44,9 @@ std::int64_t floorDiv(std::int64_t num, std::int64_t den)
     return (num % den != 0 && num < 0) ? q - 1 : q;
 }
 
-// The pass over every factor row, for any rows with rowCount() and cell(col, row); the
-// factor table is read directly, without the virtual calls of FactorRows.
-template<typename Rows>
-TableScan scanAll(const Rows &rows)
+} // namespace
+
+TableScan scanRows(const FactorRows &rows)
 {
     TableScan result;
     result.rowCount = rows.rowCount();
@@ -68,47 +66,6 @@ TableScan scanAll(const Rows &rows)
     return result;
 }
 
-} // namespace
-
-int TableRows::rowCount() const
-{
-    return m_table.rowCount();
-}
-
-std::string_view TableRows::cell(int col, int row) const
-{
-    return m_table.cell(col, row);
-}
-
-TableScan scanRows(const FactorRows &rows)
-{
-    return scanAll(rows);
-}
-
-TableScan scanTable(const FactorTable &table)
-{
-    return scanAll(table);
-}
-
-void DiagramLayout::build(const FactorRows &rows, const DiagramPlacement &placement,
-                          const PaintBand &band)
-{
-    build(rows, scanRows(rows), placement, band);
-}
-
-void DiagramLayout::build(const FactorTable &table, const DiagramPlacement &placement,
-                          const PaintBand &band)
-{
-    build(table, scanTable(table), placement, band);
-}
-
-void DiagramLayout::build(const FactorTable &table, const TableScan &scan,
-                          const DiagramPlacement &placement, const PaintBand &band)
-{
-    const TableRows rows(table); // views the table, so the steps stay valid after the call
-    build(rows, scan, placement, band);
-}
-
 void DiagramLayout::build(const FactorRows &rows, const TableScan &scan,
                           const DiagramPlacement &placement, const PaintBand &band)
 {
@@ -122,25 +79,10 @@ void DiagramLayout::build(const FactorRows &rows, const TableScan &scan,
     const std::int64_t O = placement.intObenY;
 
     auto text = [this](std::int64_t x, std::int64_t y, std::string_view s, TextStyle style) {
-        DrawStep step;
-        step.kind = DrawStep::Kind::Text;
-        step.a = point(x, y);
-        step.text = s;
-        step.style = style;
-        m_steps.push_back(step);
+        m_steps.push_back({DrawStep::Kind::Text, point(x, y), {}, {}, s, style});
     };
-    auto shape = [this](DrawStep::Kind kind, QPoint a, QPoint b, QPoint c = QPoint()) {
-        DrawStep step;
-        step.kind = kind;
-        step.a = a;
-        step.b = b;
-        step.c = c;
-        m_steps.push_back(step);
-    };
-    auto mark = [this](DrawStep::Kind kind) {
-        DrawStep step;
-        step.kind = kind;
-        m_steps.push_back(step);
+    auto step = [this](DrawStep::Kind kind, QPoint a = {}, QPoint b = {}, QPoint c = {}) {
+        m_steps.push_back({kind, a, b, c, {}, {}});
     };
 
     text(M - 60, O - 50, "Derodazuviduvov", TitleStyle);
@@ -164,35 +106,35 @@ void DiagramLayout::build(const FactorRows &rows, const TableScan &scan,
         const std::int64_t y = O + 20 * i;
         if (isProDirection(rows.cell(DirectionColumn, row))) {
             const std::int64_t outer = M - 10 - 50 * s;
-            shape(DrawStep::Kind::BoxOutline, point(M - 10, y), point(outer, y + 18));
-            shape(DrawStep::Kind::ArrowHead, point(outer, y), point(outer, y + 17),
-                  point(outer - 20, y + 9));
+            step(DrawStep::Kind::BoxOutline, point(M - 10, y), point(outer, y + 18));
+            step(DrawStep::Kind::ArrowHead, point(outer, y), point(outer, y + 17),
+                 point(outer - 20, y + 9));
             text(M - 8 - 50 * s, y + TextOffset, rows.cell(DescriptionColumn, row), PlainStyle);
         } else {
             const std::int64_t outer = M + 9 + 50 * s;
-            shape(DrawStep::Kind::BoxOutline, point(M + 10, y), point(M + 10 + 50 * s, y + 18));
-            shape(DrawStep::Kind::ArrowHead, point(outer, y), point(outer, y + 17),
-                  point(outer + 20, y + 9));
+            step(DrawStep::Kind::BoxOutline, point(M + 10, y), point(M + 10 + 50 * s, y + 18));
+            step(DrawStep::Kind::ArrowHead, point(outer, y), point(outer, y + 17),
+                 point(outer + 20, y + 9));
             text(M + 12, y + TextOffset, rows.cell(DescriptionColumn, row), PlainStyle);
         }
     }
     if (scan.failedRow != 0)
-        mark(DrawStep::Kind::ConversionFailure);
+        step(DrawStep::Kind::ConversionFailure);
 
     const std::int64_t foot = O + 20 * n; // the full row count, however far the rows got
-    shape(DrawStep::Kind::Line, point(M - 320, foot + 5), point(M + 320, foot + 5));
-    shape(DrawStep::Kind::Line, point(M, O), point(M, foot + 25));
+    step(DrawStep::Kind::Line, point(M - 320, foot + 5), point(M + 320, foot + 5));
+    step(DrawStep::Kind::Line, point(M, O), point(M, foot + 25));
 
     const std::int64_t d = scan.contra - scan.pro;
     if (d == 0) {
-        mark(DrawStep::Kind::ZeroBalance);
+        step(DrawStep::Kind::ZeroBalance);
         return;
     }
 
     const std::int64_t end = M + 10 * d;
-    shape(DrawStep::Kind::BoxOutline, point(M, foot + 10), point(end, foot + 28));
-    shape(DrawStep::Kind::ArrowHead, point(end, foot + 10), point(end, foot + 27),
-          point(d > 0 ? end + 20 : end - 20, foot + 19));
+    step(DrawStep::Kind::BoxOutline, point(M, foot + 10), point(end, foot + 28));
+    step(DrawStep::Kind::ArrowHead, point(end, foot + 10), point(end, foot + 27),
+         point(d > 0 ? end + 20 : end - 20, foot + 19));
 
     const std::int64_t magnitude = d > 0 ? d : -d;
     m_label = (d > 0 ? "contra (" : "pro (") + std::to_string(magnitude) + ")";

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "diagram/core/DiagramPlacement.h"
+#include "table/core/FactorTable.h"
 
 #include <QPoint>
 #include <QString>
@@ -12,8 +13,6 @@
 #include <vector>
 
 namespace zw {
-
-class FactorTable;
 
 // What the layout reads of a table: its row count n (header row 0 included) and the texts of
 // columns 1 to 3 of the factor rows 1 to n - 1, as UTF-8.
@@ -30,8 +29,8 @@ class TableRows : public FactorRows
 {
 public:
     explicit TableRows(const FactorTable &table) : m_table(table) { }
-    int rowCount() const override;
-    std::string_view cell(int col, int row) const override;
+    int rowCount() const override { return m_table.rowCount(); }
+    std::string_view cell(int col, int row) const override { return m_table.cell(col, row); }
 
 private:
     const FactorTable &m_table;
@@ -93,7 +92,6 @@ struct TableScan
 
 // One pass over every factor row's strength and direction texts.
 TableScan scanRows(const FactorRows &rows);
-TableScan scanTable(const FactorTable &table);
 
 // The diagram of a factor table as ordered drawing steps.
 //
@@ -120,17 +118,7 @@ public:
     // The scan must be of the rows as they are now.
     void build(const FactorRows &rows, const TableScan &scan, const DiagramPlacement &placement,
                const PaintBand &band = PaintBand());
-    void build(const FactorTable &table, const TableScan &scan, const DiagramPlacement &placement,
-               const PaintBand &band = PaintBand());
-    // Scans the rows first.
-    void build(const FactorRows &rows, const DiagramPlacement &placement,
-               const PaintBand &band = PaintBand());
-    void build(const FactorTable &table, const DiagramPlacement &placement,
-               const PaintBand &band = PaintBand());
-
     void build(const FactorRows &&, const TableScan &, const DiagramPlacement &,
-               const PaintBand & = PaintBand()) = delete;
-    void build(const FactorRows &&, const DiagramPlacement &,
                const PaintBand & = PaintBand()) = delete;
 
     const std::vector<DrawStep> &steps() const { return m_steps; }

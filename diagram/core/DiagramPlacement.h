@@ -11,7 +11,4 @@ struct DiagramPlacement
     std::int32_t intObenY = 80;   // y of the top of the factor area; never changes
 };
 
-// The centre line for a paint box of the given width (remainder dropped).
-std::int32_t centreForWidth(int paintBoxWidth);
-
 } // namespace zw

@@ -13,7 +13,7 @@
 
 namespace zw {
 
-DiagramBox::DiagramBox(const FactorTable &table, QWidget *parent) : QWidget(parent), m_table(table)
+DiagramBox::DiagramBox(const FactorTable &table, QWidget *parent) : QWidget(parent), m_rows(table)
 {
     setObjectName(QStringLiteral("pbxDiagramm"));
     // Every paint covers the whole box with its image.
@@ -32,8 +32,7 @@ DiagramBox::DiagramBox(const FactorTable &table, QWidget *parent) : QWidget(pare
 
 DiagramDescription DiagramBox::description() const
 {
-    // The last paint's pass over the rows serves while nothing has changed since.
-    return describeDiagram(m_table, m_paintedNews == m_news ? m_paintedScan : scanTable(m_table));
+    return describeDiagram(m_rows, scanRows(m_rows));
 }
 
 void DiagramBox::setTextColour(const QColor &colour)
@@ -89,9 +88,7 @@ void DiagramBox::pbxDiagrammPaint()
     band.top = 0;
     band.bottom = m_image.height();
     band.textHeight = diagramPainter.textHeight(TextStyle {});
-    m_paintedScan = scanTable(m_table);
-    m_paintedNews = m_news;
-    m_layout.build(m_table, m_paintedScan, m_placement, band);
+    m_layout.build(m_rows, scanRows(m_rows), m_placement, band);
     render(m_image);
 
     // A finer screen gets the same steps drawn at its resolution; the export keeps reading
@@ -109,17 +106,13 @@ void DiagramBox::pbxDiagrammPaint()
             render(m_screenImage);
     }
 
-    Messages messages;
-    for (const DrawStep &step : m_layout.steps()) {
-        if (step.kind == DrawStep::Kind::ConversionFailure)
-            messages.conversionFailure = true;
-        else if (step.kind == DrawStep::Kind::ZeroBalance)
-            messages.zeroBalance = true;
-    }
-
     if (m_showingMessages || m_news == m_newsShown)
         return; // nothing new since the messages were shown
-    m_queued = messages;
+    m_queued = Messages();
+    for (const DrawStep &step : m_layout.steps()) {
+        m_queued.conversionFailure |= step.kind == DrawStep::Kind::ConversionFailure;
+        m_queued.zeroBalance |= step.kind == DrawStep::Kind::ZeroBalance;
+    }
     if (m_queued.any() && !m_deliveryQueued) {
         m_deliveryQueued = true;
         QMetaObject::invokeMethod(this, &DiagramBox::showQueuedMessages, Qt::QueuedConnection);

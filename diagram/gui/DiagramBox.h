@@ -55,7 +55,7 @@ public:
 
     // What the diagram of the table as it is now shows, in words: its text equivalent for
     // screen readers. Reads the texts of the first factor rows only, and passes over every
-    // row's strength only when the table has changed since the last paint.
+    // row's strength.
     DiagramDescription description() const;
 
 signals:
@@ -82,14 +82,12 @@ private:
     void showQueuedMessages();
     void noteNews() { ++m_news; }
 
-    const FactorTable &m_table;
+    const TableRows m_rows;
     DiagramPlacement m_placement;
     QColor m_textColour = Qt::black;
     QImage m_image;
     QImage m_screenImage; // null on a screen of ratio 1
     DiagramLayout m_layout;
-    TableScan m_paintedScan;         // the last paint's pass over the rows
-    std::uint64_t m_paintedNews = 0; // m_news at the last paint
 
     std::uint64_t m_news = 1;      // counts the events that can change a paint's outcome
     std::uint64_t m_newsShown = 0; // m_news when messages were last shown

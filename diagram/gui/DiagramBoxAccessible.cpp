@@ -10,8 +10,7 @@ DiagramBoxAccessible::DiagramBoxAccessible(DiagramBox &box)
 
 QAccessibleInterface *DiagramBoxAccessible::create(const QString &className, QObject *object)
 {
-    if (className != QLatin1String(DiagramBox::staticMetaObject.className()))
-        return nullptr;
+    Q_UNUSED(className);
     auto *box = qobject_cast<DiagramBox *>(object);
     return box ? new DiagramBoxAccessible(*box) : nullptr;
 }

@@ -16,8 +16,6 @@ class DiagramBox;
 
 // The export bitmap of one command: the captured pixels and their size. pixels is an
 // RGB32 image of width × height, null when either is 0 (a paint box shrunk to nothing).
-// Where the shown image is RGB32 and holds the whole rectangle, pixels shares its memory
-// (read-only, implicitly shared) instead of copying it.
 struct ExportBitmap
 {
     std::int32_t width = 0;
@@ -40,25 +38,10 @@ ExportBitmap captureShownPixels(const QImage &shown, const QColor &background, c
 ExportBitmap captureForCopy(const DiagramBox &box, std::int32_t rowCount);
 ExportBitmap captureForSave(const DiagramBox &box);
 
-// The bitmap as a BMP file in memory.
-QByteArray bmpBytes(const ExportBitmap &bitmap);
-
-// Writes the bitmap as a BMP file; replaces an existing file atomically and throws the
-// failures of saveBmpFile().
-void saveBitmap(const QString &path, const ExportBitmap &bitmap);
-
-// The bitmap as a PNG file in memory, with the same pixels; empty for a bitmap without
-// pixels (width or height 0), which PNG cannot hold.
-QByteArray pngBytes(const ExportBitmap &bitmap);
-
-// The clipboard formats of the exported image: BMP, and PNG for the programs that paste
-// only that (browsers, many chat and office programs).
-inline constexpr char ClipboardBmpType[] = "image/bmp";
-inline constexpr char ClipboardPngType[] = "image/png";
-
 // Replaces the clipboard's content with the bitmap alone: its BMP bytes under "image/bmp"
-// and the same pixels as PNG under "image/png" (BMP alone for a bitmap without pixels),
-// nothing else (no text). The bytes are built before the clipboard is touched, so a
+// and the same pixels as PNG under "image/png" for the programs that paste only that
+// (browsers, many chat and office programs); BMP alone for a bitmap without pixels, which
+// PNG cannot hold; nothing else (no text). The bytes are built before the clipboard is touched, so a
 // failure while building them leaves the clipboard as it was. Without a clipboard to take
 // (no GUI application) it returns silently and changes nothing.
 void copyToClipboard(const ExportBitmap &bitmap);

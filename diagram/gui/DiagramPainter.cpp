@@ -1,5 +1,6 @@
 #include "diagram/gui/DiagramPainter.h"
 
+#include <QFontMetrics>
 #include <QPaintDevice>
 #include <QPainter>
 
@@ -85,18 +86,13 @@ void line(QPainter &painter, const QRect &bounds, QPoint from, QPoint to)
 {
     if (from == to)
         return;
-    if (from.y() == to.y()) {
-        const Int step = to.x() > from.x() ? 1 : -1;
-        const Int last = Int(to.x()) - step;
-        fillPixels(painter, bounds, std::min<Int>(from.x(), last), std::max<Int>(from.x(), last),
-                   from.y(), from.y(), Black);
-        return;
-    }
-    if (from.x() == to.x()) {
-        const Int step = to.y() > from.y() ? 1 : -1;
-        const Int last = Int(to.y()) - step;
-        fillPixels(painter, bounds, from.x(), from.x(), std::min<Int>(from.y(), last),
-                   std::max<Int>(from.y(), last), Black);
+    if (from.x() == to.x() || from.y() == to.y()) {
+        // Along an axis, the pixels up to the one before the end make one rectangle.
+        const auto towards = [](Int a, Int b) { return a == b ? b : b > a ? b - 1 : b + 1; };
+        const Int lastX = towards(from.x(), to.x());
+        const Int lastY = towards(from.y(), to.y());
+        fillPixels(painter, bounds, std::min<Int>(from.x(), lastX), std::max<Int>(from.x(), lastX),
+                   std::min<Int>(from.y(), lastY), std::max<Int>(from.y(), lastY), Black);
         return;
     }
     forEachLinePixel(from, to, [&](Int x, Int y) {
@@ -133,24 +129,9 @@ void arrowHead(QPainter &painter, const QRect &bounds, QPoint a, QPoint b, QPoin
     }
     for (std::size_t i = 0; i < rows.size(); ++i)
         fillPixels(painter, bounds, rows[i].from, rows[i].to, top + Int(i), top + Int(i), White);
-    for (const auto &edge : edges) {
-        // Consecutive pixels of one row go out as one run.
-        Int runY = 0, runFrom = 0, runTo = -1;
-        auto flush = [&] {
-            if (runFrom <= runTo)
-                fillPixels(painter, bounds, runFrom, runTo, runY, runY, Black);
-        };
-        forEachLinePixel(edge[0], edge[1], [&](Int x, Int y) {
-            if (y == runY && x == runTo + 1 && runFrom <= runTo) {
-                runTo = x;
-                return;
-            }
-            flush();
-            runY = y;
-            runFrom = runTo = x;
-        });
-        flush();
-    }
+    for (const auto &edge : edges)
+        forEachLinePixel(edge[0], edge[1],
+                         [&](Int x, Int y) { fillPixels(painter, bounds, x, x, y, y, Black); });
 }
 
 // Texts longer than this (in bytes) are drawn only as far as they can reach into the
@@ -178,11 +159,6 @@ bool hasRightToLeft(const QString &text)
     return false;
 }
 
-QString fromUtf8(std::string_view utf8)
-{
-    return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
-}
-
 // The part of the text to draw: the whole text, or for a long one a prefix whose advance
 // reaches at least `needed` pixels.
 QString drawnText(std::string_view utf8, const QFontMetrics &metrics, Int needed)
@@ -191,13 +167,13 @@ QString drawnText(std::string_view utf8, const QFontMetrics &metrics, Int needed
         std::size_t cut = take;
         while (cut > 0 && (static_cast<unsigned char>(utf8[cut]) & 0xC0) == 0x80)
             --cut; // never split a character
-        const QString prefix = fromUtf8(utf8.substr(0, cut));
+        const QString prefix = QString::fromUtf8(QByteArrayView(utf8.substr(0, cut)));
         if (hasRightToLeft(prefix) && utf8.size() <= HugeText)
             break;
         if (metrics.horizontalAdvance(prefix) >= needed)
             return prefix;
     }
-    return fromUtf8(utf8);
+    return QString::fromUtf8(QByteArrayView(utf8));
 }
 
 } // namespace
@@ -219,19 +195,9 @@ QFont DiagramPainter::font(const TextStyle &style) const
     return f;
 }
 
-const DiagramPainter::StyledFont &DiagramPainter::styled(const TextStyle &style) const
-{
-    for (const StyledFont &s : m_fonts)
-        if (s.style == style)
-            return s;
-    const QFont f = font(style);
-    m_fonts.push_back({style, f, QFontMetrics(f)});
-    return m_fonts.back();
-}
-
 int DiagramPainter::textHeight(const TextStyle &style) const
 {
-    return styled(style).metrics.height();
+    return QFontMetrics(font(style)).height();
 }
 
 void DiagramPainter::text(QPainter &painter, const QRect &bounds, QPoint at, std::string_view utf8,
@@ -239,23 +205,24 @@ void DiagramPainter::text(QPainter &painter, const QRect &bounds, QPoint at, std
 {
     if (utf8.empty())
         return;
-    const StyledFont &s = styled(style);
-    const int height = s.metrics.height();
+    const QFont f = font(style);
+    const QFontMetrics metrics(f);
+    const int height = metrics.height();
     if (Int(at.y()) + height <= bounds.top() || at.y() > bounds.bottom() || at.x() > bounds.right())
         return;
 
     // Reach past the right edge by a few glyphs, so the cut never shows.
-    const Int needed = Int(bounds.right()) + 1 - at.x() + 4 * Int(s.font.pixelSize());
-    const QString drawn = drawnText(utf8, s.metrics, needed);
-    const int advance = s.metrics.horizontalAdvance(drawn);
+    const Int needed = Int(bounds.right()) + 1 - at.x() + 4 * Int(f.pixelSize());
+    const QString drawn = drawnText(utf8, metrics, needed);
+    const int advance = metrics.horizontalAdvance(drawn);
     if (Int(at.x()) + advance <= bounds.left())
         return;
 
     fillPixels(painter, bounds, at.x(), Int(at.x()) + advance - 1, at.y(), Int(at.y()) + height - 1,
                White);
-    painter.setFont(s.font);
+    painter.setFont(f);
     painter.setPen(m_textColour);
-    painter.drawText(QPoint(at.x(), at.y() + s.metrics.ascent()), drawn);
+    painter.drawText(QPoint(at.x(), at.y() + metrics.ascent()), drawn);
 }
 
 void DiagramPainter::paint(QPainter &painter, const std::vector<DrawStep> &steps) const

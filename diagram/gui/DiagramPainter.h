@@ -4,7 +4,6 @@
 
 #include <QColor>
 #include <QFont>
-#include <QFontMetrics>
 #include <QRect>
 
 #include <string_view>
@@ -45,21 +44,12 @@ public:
     void paint(QPainter &painter, const std::vector<DrawStep> &steps) const;
 
 private:
-    struct StyledFont
-    {
-        TextStyle style;
-        QFont font;
-        QFontMetrics metrics;
-    };
-
-    const StyledFont &styled(const TextStyle &style) const;
     void text(QPainter &painter, const QRect &bounds, QPoint at, std::string_view utf8,
               const TextStyle &style) const;
 
     QFont m_baseFont;
     qreal m_dpi;
     QColor m_textColour;
-    mutable std::vector<StyledFont> m_fonts;
 };
 
 } // namespace zw

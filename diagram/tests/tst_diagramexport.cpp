@@ -86,7 +86,8 @@ private slots:
 
         QCOMPARE(part.pixels, before.copy(3, 4, 30, 20));
         QCOMPARE(whole.pixels, before);
-        QCOMPARE(bmpBytes(part), bmpBytes(ExportBitmap {30, 20, before.copy(3, 4, 30, 20)}));
+        QCOMPARE(bmp::encodeBmp(part.rows()),
+                 bmp::encodeBmp(ExportBitmap {30, 20, before.copy(3, 4, 30, 20)}.rows()));
     }
 
     void beforeTheFirstPaintTheBoxBackgroundIsExported()
@@ -112,7 +113,7 @@ private slots:
     {
         const ExportBitmap bitmap =
             captureShownPixels(patternImage(697, 40), Background, {0, 0, 697, 40});
-        const QByteArray bytes = bmpBytes(bitmap);
+        const QByteArray bytes = bmp::encodeBmp(bitmap.rows());
 
         QBuffer buffer;
         buffer.setData(bytes);
@@ -148,7 +149,7 @@ private slots:
             hasPixels ? QStringList {QStringLiteral("image/bmp"), QStringLiteral("image/png")}
                       : QStringList {QStringLiteral("image/bmp")};
         QCOMPARE(data->formats(), formats);
-        QCOMPARE(data->data(QStringLiteral("image/bmp")), bmpBytes(bitmap));
+        QCOMPARE(data->data(QStringLiteral("image/bmp")), bmp::encodeBmp(bitmap.rows()));
         QVERIFY(!data->hasText());
         QCOMPARE(clipboard->text(), QString());
         const test::DecodedBmp decoded = test::readBmp(data->data(QStringLiteral("image/bmp")));

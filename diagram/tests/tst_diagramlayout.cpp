@@ -215,7 +215,7 @@ private slots:
         QFETCH(QStringList, steps);
         const ListedRows table(rows);
         DiagramLayout layout;
-        layout.build(table, DiagramPlacement {centre, 80});
+        layout.build(table, scanRows(table), DiagramPlacement {centre, 80});
         QCOMPARE(describe(layout), steps);
     }
 
@@ -229,11 +229,12 @@ private slots:
             for (int c = 0; c < 3; ++c)
                 table.setCellText(c + 1, r + 1, cells[c]);
         }
+        const TableRows tableRows(table);
         DiagramLayout fromTable;
-        fromTable.build(table, DiagramPlacement {});
+        fromTable.build(tableRows, scanRows(tableRows), DiagramPlacement {});
         const ListedRows listed(rows);
         DiagramLayout fromRows;
-        fromRows.build(listed, DiagramPlacement {});
+        fromRows.build(listed, scanRows(listed), DiagramPlacement {});
         QVERIFY(!fromTable.steps().empty());
         QCOMPARE(describe(fromTable), describe(fromRows));
     }
@@ -294,7 +295,7 @@ private slots:
         rows[99998] = QStringLiteral("P99999|pro| ");
         const ListedRows withBlank(rows);
         QVERIFY(scanRows(withBlank).blank);
-        layout.build(withBlank, DiagramPlacement {}, band);
+        layout.build(withBlank, scanRows(withBlank), DiagramPlacement {}, band);
         QVERIFY(layout.steps().empty());
     }
 
@@ -306,7 +307,7 @@ private slots:
         band.top = 0;
         band.bottom = 430;
         DiagramLayout layout;
-        layout.build(rows, DiagramPlacement {}, band);
+        layout.build(rows, scanRows(rows), DiagramPlacement {}, band);
         QCOMPARE(scanRows(rows).contra, 240000000);
         const DrawStep &label = layout.steps().back();
         QCOMPARE(QString::fromUtf8(label.text.data(), qsizetype(label.text.size())),

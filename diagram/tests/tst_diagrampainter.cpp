@@ -40,7 +40,7 @@ QImage diagram(const QStringList &rows, QColor textColour = Qt::black)
 {
     const ListedRows table(rows);
     DiagramLayout layout;
-    layout.build(table, DiagramPlacement {});
+    layout.build(table, scanRows(table), DiagramPlacement {});
     QImage image = canvas();
     paint(image, layout.steps(), textColour);
     return image;
@@ -490,7 +490,7 @@ private slots:
         const ListedRows table(
             {"Kosten|contra|4", "Schnellere Abläufe|pro|5", "Schulung|Pro|1", "Umzug|contra|4"});
         DiagramLayout layout;
-        layout.build(table, DiagramPlacement {});
+        layout.build(table, scanRows(table), DiagramPlacement {});
         const auto drawn = [&](qreal ratio, bool withTexts) {
             std::vector<DrawStep> steps;
             for (const DrawStep &s : layout.steps())

@@ -1,3 +1,4 @@
+#include "FileTestSupport.h"
 #include "TableTestSupport.h"
 #include "common/Failure.h"
 #include "table/core/AnalysisFileReader.h"
@@ -19,6 +20,10 @@
 
 using namespace zw;
 using zw::test::allCells;
+using zw::test::failureOf;
+using zw::test::fileUrl;
+using zw::test::ResourceLimit;
+using zw::test::writeFile;
 
 namespace {
 
@@ -40,23 +45,6 @@ QByteArray readFile(const QString &path)
     if (!file.open(QIODevice::ReadOnly))
         return QByteArray();
     return file.readAll();
-}
-
-bool writeFile(const QString &path, const QByteArray &content)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
-}
-
-// The message of the failure the call ends with; empty when it ends normally.
-QString failureOf(const std::function<void()> &call)
-{
-    try {
-        call();
-    } catch (const Failure &failure) {
-        return QString::fromUtf8(failure.message());
-    }
-    return QString();
 }
 
 // Every cell (c, r) of the five rows holds "c<c>r<r>", so a load's changes show against it.
@@ -86,13 +74,6 @@ QString changesFromMarkers(const FactorTable &table)
     return changes.join(QStringLiteral(" | "));
 }
 
-// "file://" and a folder as the load messages name it.
-QString urlOfFolder(const QString &folder)
-{
-    return QStringLiteral("file://") +
-           QString::fromLatin1(QUrl::toPercentEncoding(folder, "!$&'()*+,/:;=@"));
-}
-
 // An analysis document around the given grid attributes, saveoptions attributes and
 // cells element (attributes and body); cellsAttributes null leaves out content and cells.
 QByteArray gridDocument(const QByteArray &gridAttributes, const QByteArray &saveoptionsAttributes,
@@ -109,32 +90,6 @@ QByteArray gridDocument(const QByteArray &gridAttributes, const QByteArray &save
 
 const QByteArray V3 = "version=\"3\"";
 const QByteArray ContentTrue = "create=\"False\" position=\"False\" content=\"True\"";
-
-// Lowers the file size limit of the process for its lifetime, with SIGXFSZ ignored so
-// that a write beyond the limit fails (EFBIG) instead of ending the process.
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &m_previous);
-        m_previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = m_previous;
-        limit.rlim_cur = bytes;
-        m_active = setrlimit(RLIMIT_FSIZE, &limit) == 0;
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_previous);
-        std::signal(SIGXFSZ, m_previousHandler);
-    }
-    bool active() const { return m_active; }
-
-private:
-    rlimit m_previous {};
-    void (*m_previousHandler)(int) = nullptr;
-    bool m_active = false;
-};
 
 } // namespace
 
@@ -336,7 +291,7 @@ private slots:
         checkLoad(
             badPath,
             QStringLiteral("In '%1/gross-falsch.xml' (line %2 pos %3): Duplicate attribute 'text'")
-                .arg(urlOfFolder(m_dir.path()))
+                .arg(fileUrl(m_dir.path()))
                 .arg(bad.left(lineStart).count("\r\n") + 1)
                 .arg(end + 1 - lineStart + 1),
             QString());
@@ -501,7 +456,7 @@ private slots:
         const QString path = pathIn(fixture);
         QFile::remove(path);
         QVERIFY(QFile::copy(DataDir + u'/' + fixture, path));
-        message.replace(QStringLiteral("%URL%"), urlOfFolder(m_dir.path()) + u'/' + fixture);
+        message.replace(QStringLiteral("%URL%"), fileUrl(m_dir.path()) + u'/' + fixture);
         checkLoad(path, message, changes);
     }
 
@@ -639,7 +594,7 @@ private slots:
         const QString path = pathIn(QStringLiteral("values.xml"));
         QVERIFY(writeFile(path, document));
         message.replace(QStringLiteral("%URL%"),
-                        urlOfFolder(m_dir.path()) + QStringLiteral("/values.xml"));
+                        fileUrl(m_dir.path()) + QStringLiteral("/values.xml"));
         checkLoad(path, message, changes);
     }
 
@@ -687,7 +642,7 @@ private slots:
         const QString path = pathIn(QStringLiteral("breaks.xml"));
         QVERIFY(writeFile(path, document));
         message.replace(QStringLiteral("%URL%"),
-                        urlOfFolder(m_dir.path()) + QStringLiteral("/breaks.xml"));
+                        fileUrl(m_dir.path()) + QStringLiteral("/breaks.xml"));
         checkLoad(path, message, QString());
     }
 
@@ -720,7 +675,7 @@ private slots:
         const QString path = pathIn(QStringLiteral("encoding.xml"));
         QVERIFY(writeFile(path, document));
         message.replace(QStringLiteral("%URL%"),
-                        urlOfFolder(m_dir.path()) + QStringLiteral("/encoding.xml"));
+                        fileUrl(m_dir.path()) + QStringLiteral("/encoding.xml"));
         checkLoad(path, message, message.isEmpty() ? QStringLiteral("1,1=Größe") : QString());
     }
 
@@ -796,7 +751,7 @@ private slots:
             failureOf([&] { LoadAnalysisFile(table, relative ? name : pathIn(name)); });
         QDir::setCurrent(previous);
         QCOMPARE(message, QStringLiteral("In '%1/%2' (line 1 pos 1): Root element is missing")
-                              .arg(urlOfFolder(m_dir.path()), inUrl));
+                              .arg(fileUrl(m_dir.path()), inUrl));
     }
 
     void shouldReplaceAnEarlierFileCompletelyAndKeepItsPermissions()
@@ -850,7 +805,7 @@ private slots:
         big.setCell(DescriptionColumn, 1, std::string(200 * 1024, 'x'));
         QString message;
         {
-            FileSizeLimit limit(64 * 1024);
+            ResourceLimit limit(RLIMIT_FSIZE, 64 * 1024);
             QVERIFY(limit.active());
             message = failureOf([&] { SaveAnalysisFile(big, path); });
         }
