@@ -190,24 +190,16 @@ std::optional<CharacterReference> characterReference(std::string_view text, std:
     const bool hex = i < text.size() && text[i] == 'x';
     if (hex)
         ++i;
-    const std::size_t digits = i;
-    char32_t code = 0;
-    for (; i < text.size(); ++i) {
-        const char c = text[i];
-        int digit;
-        if (c >= '0' && c <= '9')
-            digit = c - '0';
-        else if (hex && c >= 'a' && c <= 'f')
-            digit = c - 'a' + 10;
-        else if (hex && c >= 'A' && c <= 'F')
-            digit = c - 'A' + 10;
-        else
-            break;
-        code = std::min<char32_t>(code * (hex ? 16 : 10) + char32_t(digit), 0x110000);
-    }
-    if (i == digits || i >= text.size() || text[i] != ';')
+    const char *const digits = text.data() + i;
+    const char *const end = text.data() + text.size();
+    std::uint32_t code = 0;
+    const auto [stop, error] = std::from_chars(digits, end, code, hex ? 16 : 10);
+    if (stop == digits || stop == end || *stop != ';')
         return std::nullopt;
-    return CharacterReference {code, i + 1 - at};
+    if (error == std::errc::result_out_of_range)
+        code = 0x110000;
+    return CharacterReference {std::min<char32_t>(code, 0x110000),
+                               std::size_t(stop + 1 - text.data()) - at};
 }
 
 // The text a raw attribute value stands for: the five predefined entities and the
@@ -576,14 +568,6 @@ private:
             entry.text = std::uint32_t(offsetOf(value));
     }
 
-    std::optional<std::string_view> attributeValue(pugi::xml_node node, const char *name)
-    {
-        const pugi::xml_attribute attribute = node.attribute(name);
-        if (!attribute)
-            return std::nullopt;
-        return decodedValue(attribute.value(), m_scratch);
-    }
-
     std::optional<int> integerAttribute(pugi::xml_node node, const char *name)
     {
         const pugi::xml_attribute attribute = node.attribute(name);
@@ -604,8 +588,8 @@ private:
 
     std::optional<bool> flagAttribute(pugi::xml_node node, const char *name)
     {
-        const auto value = attributeValue(node, name);
-        return value ? readFlag(*value) : std::nullopt;
+        const pugi::xml_attribute attribute = node.attribute(name);
+        return attribute ? readFlag(decodedValue(attribute.value(), m_scratch)) : std::nullopt;
     }
 
     bool apply(FactorTable &table)
