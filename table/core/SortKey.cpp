@@ -5,6 +5,7 @@
 #include <QChar>
 
 #include <algorithm>
+#include <iterator>
 
 namespace zw {
 
@@ -36,33 +37,15 @@ CaseClass classify(char32_t c)
     default:
         break;
     }
-    switch (c) {
     // Word-break classes MidLetter, MidNumLet and Single_Quote are case-ignorable too.
-    case 0x27:
-    case 0x2E:
-    case 0x3A:
-    case 0xB7:
-    case 0x387:
-    case 0x55F:
-    case 0x5F4:
-    case 0x2018:
-    case 0x2019:
-    case 0x2024:
-    case 0x2027:
-    case 0xFE13:
-    case 0xFE52:
-    case 0xFE55:
-    case 0xFF07:
-    case 0xFF0E:
-    case 0xFF1A:
+    static constexpr char32_t MidLetters[] = {0x27,   0x2E,   0x3A,   0xB7,   0x387,  0x55F,
+                                              0x5F4,  0x2018, 0x2019, 0x2024, 0x2027, 0xFE13,
+                                              0xFE52, 0xFE55, 0xFF07, 0xFF0E, 0xFF1A};
+    if (std::find(std::begin(MidLetters), std::end(MidLetters), c) != std::end(MidLetters))
         return CaseClass::Ignorable;
     // Other_Lowercase and Other_Uppercase outside the letter and mark categories.
-    case 0xAA:
-    case 0xBA:
+    if (c == 0xAA || c == 0xBA)
         return CaseClass::Cased;
-    default:
-        break;
-    }
     if ((c >= 0x2160 && c <= 0x217F) || (c >= 0x24B6 && c <= 0x24E9) ||
         (c >= 0x1F130 && c <= 0x1F149) || (c >= 0x1F150 && c <= 0x1F169) ||
         (c >= 0x1F170 && c <= 0x1F189))
