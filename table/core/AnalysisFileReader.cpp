@@ -7,12 +7,14 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QUrl>
 
 #include <pugixml.hpp>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <charconv>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -37,14 +39,9 @@ bool isXmlSpace(char c)
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
-bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b)
+bool equalsIgnoringCase(std::string_view a, std::string_view b)
 {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               const auto lower = [](char c) {
-                   return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
-               };
-               return lower(x) == lower(y);
-           });
+    return QByteArrayView(a).compare(QByteArrayView(b), Qt::CaseInsensitive) == 0;
 }
 
 std::string tooLarge(const QString &path)
@@ -150,18 +147,7 @@ bool isLatin1Name(std::string_view name)
         "ISO-8859-1", "ISO_8859-1", "ISO8859-1", "latin1",     "l1",
         "iso-ir-100", "IBM819",     "CP819",     "csISOLatin1"};
     return std::any_of(Names.begin(), Names.end(),
-                       [name](std::string_view n) { return equalsIgnoringAsciiCase(n, name); });
-}
-
-std::string latin1ToUtf8(std::string_view text)
-{
-    std::string out;
-    out.reserve(text.size() + std::size_t(std::count_if(text.begin(), text.end(), [](char c) {
-                    return static_cast<unsigned char>(c) >= 0x80;
-                })));
-    for (const char c : text)
-        utf8::append(out, static_cast<unsigned char>(c));
-    return out;
+                       [name](std::string_view n) { return equalsIgnoringCase(n, name); });
 }
 
 // The bytes the parser takes into names: letters, digits, "_:-." and every byte from 0x80.
@@ -176,21 +162,8 @@ bool isNameByte(char c)
 // digits and !$&'()*+,-./:;=@_~ written as '%' and two hexadecimal digits.
 std::string fileUrl(const QString &path)
 {
-    static constexpr std::string_view Kept = "!$&'()*+,-./:;=@_~";
-    static constexpr std::string_view Hex = "0123456789ABCDEF";
-    std::string url = "file://";
-    for (const char c : QFileInfo(path).absoluteFilePath().toStdString()) {
-        const auto byte = static_cast<unsigned char>(c);
-        if ((byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
-            (byte >= '0' && byte <= '9') || Kept.find(c) != std::string_view::npos) {
-            url += c;
-        } else {
-            url += '%';
-            url += Hex[byte >> 4];
-            url += Hex[byte & 15];
-        }
-    }
-    return url;
+    return "file://" + QUrl::toPercentEncoding(QFileInfo(path).absoluteFilePath(), "!$&'()*+,/:;=@")
+                           .toStdString();
 }
 
 // --- Values ------------------------------------------------------------------------------
@@ -217,24 +190,16 @@ std::optional<CharacterReference> characterReference(std::string_view text, std:
     const bool hex = i < text.size() && text[i] == 'x';
     if (hex)
         ++i;
-    const std::size_t digits = i;
-    char32_t code = 0;
-    for (; i < text.size(); ++i) {
-        const char c = text[i];
-        int digit;
-        if (c >= '0' && c <= '9')
-            digit = c - '0';
-        else if (hex && c >= 'a' && c <= 'f')
-            digit = c - 'a' + 10;
-        else if (hex && c >= 'A' && c <= 'F')
-            digit = c - 'A' + 10;
-        else
-            break;
-        code = std::min<char32_t>(code * (hex ? 16 : 10) + char32_t(digit), 0x110000);
-    }
-    if (i == digits || i >= text.size() || text[i] != ';')
+    const char *const digits = text.data() + i;
+    const char *const end = text.data() + text.size();
+    std::uint32_t code = 0;
+    const auto [stop, error] = std::from_chars(digits, end, code, hex ? 16 : 10);
+    if (stop == digits || stop == end || *stop != ';')
         return std::nullopt;
-    return CharacterReference {code, i + 1 - at};
+    if (error == std::errc::result_out_of_range)
+        code = 0x110000;
+    return CharacterReference {std::min<char32_t>(code, 0x110000),
+                               std::size_t(stop + 1 - text.data()) - at};
 }
 
 // The text a raw attribute value stands for: the five predefined entities and the
@@ -274,27 +239,20 @@ std::string_view decodedValue(std::string_view raw, std::string &scratch)
 // Decimal digits with an optional '-', at most ten of them, within the range of int.
 std::optional<int> readInteger(std::string_view text)
 {
-    const bool negative = !text.empty() && text[0] == '-';
-    const std::string_view digits = text.substr(negative ? 1 : 0);
-    if (digits.empty() || digits.size() > 10)
+    const std::size_t digits = text.size() - (text.starts_with('-') ? 1 : 0);
+    const char *const end = text.data() + text.size();
+    int value = 0;
+    const auto [stop, error] = std::from_chars(text.data(), end, value);
+    if (digits == 0 || digits > 10 || error != std::errc() || stop != end)
         return std::nullopt;
-    long long value = 0;
-    for (const char c : digits) {
-        if (c < '0' || c > '9')
-            return std::nullopt;
-        value = value * 10 + (c - '0');
-    }
-    value = negative ? -value : value;
-    if (value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max())
-        return std::nullopt;
-    return int(value);
+    return value;
 }
 
 std::optional<bool> readFlag(std::string_view text)
 {
-    if (equalsIgnoringAsciiCase(text, "true"))
+    if (equalsIgnoringCase(text, "true"))
         return true;
-    if (equalsIgnoringAsciiCase(text, "false"))
+    if (equalsIgnoringCase(text, "false"))
         return false;
     return std::nullopt;
 }
@@ -397,9 +355,9 @@ private:
             m_begin = 3;
         if (const auto declared = declaredEncoding(text())) {
             if (isLatin1Name(declared->name)) {
-                m_bytes = latin1ToUtf8(text());
+                m_bytes = QString::fromLatin1(text()).toStdString();
                 m_begin = 0;
-            } else if (!equalsIgnoringAsciiCase(declared->name, "UTF-8")) {
+            } else if (!equalsIgnoringCase(declared->name, "UTF-8")) {
                 failAt(declared->offset,
                        "Encoding '" + messageExcerpt(declared->name) + "' is not supported");
             }
@@ -518,49 +476,29 @@ private:
         m_rows.reserve(
             std::size_t(std::clamp<long long>(m_cellCount / std::max(columns, 1) + 1, 0,
                                               static_cast<long long>(text().size() / 64))));
-        visit(m_root, false);
-        walkBelow(m_root);
-    }
-
-    // The nodes below top in document order; the children of "cells" go to walkEntries.
-    void walkBelow(pugi::xml_node top)
-    {
-        pugi::xml_node node = top.first_child();
-        while (node) {
-            visit(node, false);
-            if (node == m_cells) {
-                walkEntries();
-            } else if (const pugi::xml_node child = node.first_child()) {
-                node = child;
-                continue;
+        visit(m_root);
+        // pugixml walks the tree in a loop, not by recursion.
+        struct Walker : pugi::xml_tree_walker
+        {
+            AnalysisFileReader &reader;
+            explicit Walker(AnalysisFileReader &r) : reader(r) { }
+            bool for_each(pugi::xml_node &node) override
+            {
+                reader.visit(node);
+                return true;
             }
-            while (node != top && !node.next_sibling())
-                node = node.parent();
-            if (node == top)
-                return;
-            node = node.next_sibling();
-        }
+        } walker(*this);
+        m_root.traverse(walker);
     }
 
-    // The children of "cells", nearly every node of an analysis file, and what they hold
-    // (walkBelow meets no "cells" there, so this goes no deeper).
-    void walkEntries()
-    {
-        for (pugi::xml_node node = m_cells.first_child(); node; node = node.next_sibling()) {
-            visit(node, true);
-            if (node.first_child())
-                walkBelow(node);
-        }
-    }
-
-    void visit(pugi::xml_node node, bool inCells)
+    void visit(pugi::xml_node node)
     {
         switch (node.type()) {
         case pugi::node_pcdata:
             checkReferences(node.value());
             break;
         case pugi::node_element:
-            visitElement(node, inCells);
+            visitElement(node, node.parent() == m_cells);
             break;
         default:
             break;
@@ -630,14 +568,6 @@ private:
             entry.text = std::uint32_t(offsetOf(value));
     }
 
-    std::optional<std::string_view> attributeValue(pugi::xml_node node, const char *name)
-    {
-        const pugi::xml_attribute attribute = node.attribute(name);
-        if (!attribute)
-            return std::nullopt;
-        return decodedValue(attribute.value(), m_scratch);
-    }
-
     std::optional<int> integerAttribute(pugi::xml_node node, const char *name)
     {
         const pugi::xml_attribute attribute = node.attribute(name);
@@ -658,8 +588,8 @@ private:
 
     std::optional<bool> flagAttribute(pugi::xml_node node, const char *name)
     {
-        const auto value = attributeValue(node, name);
-        return value ? readFlag(*value) : std::nullopt;
+        const pugi::xml_attribute attribute = node.attribute(name);
+        return attribute ? readFlag(decodedValue(attribute.value(), m_scratch)) : std::nullopt;
     }
 
     bool apply(FactorTable &table)

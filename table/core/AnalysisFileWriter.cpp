@@ -64,27 +64,15 @@ private:
         put("    </content>\r\n");
     }
 
-    // The head of an entry is put together on the stack and put in one piece: there are
-    // as many entries as cells with text.
     void writeCell(long long number, int column, int row, std::string_view text)
     {
-        char head[96];
-        char *p = head;
-        const auto copy = [&p, &head](std::string_view part) {
-            p = std::copy_n(part.begin(), std::min(part.size(), std::size_t(std::end(head) - p)),
-                            p);
-        };
-        const auto copyNumber = [&p, &head](long long n) {
-            p = std::to_chars(p, std::end(head), n).ptr;
-        };
-        copy("        <cell");
-        copyNumber(number);
-        copy(" column=\"");
-        copyNumber(column);
-        copy("\" row=\"");
-        copyNumber(row);
-        copy("\" text=\"");
-        put(std::string_view(head, std::size_t(p - head)));
+        put("        <cell");
+        putNumber(number);
+        put(" column=\"");
+        putNumber(column);
+        put("\" row=\"");
+        putNumber(row);
+        put("\" text=\"");
         putEscaped(text);
         put("\"/>\r\n");
     }

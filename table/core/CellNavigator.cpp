@@ -6,15 +6,6 @@
 
 namespace zw {
 
-namespace {
-
-std::optional<CellMove> plainMove(CellPos target)
-{
-    return CellMove {target, CellMove::Rows::Keep};
-}
-
-} // namespace
-
 CellNavigator::CellNavigator(const TableCursor &cursor, const RowLayout &rows)
     : m_cursor(cursor), m_rows(rows), m_widths(ColumnWidths::fill(ColumnWidths::FormClientWidth))
 { }
@@ -69,7 +60,7 @@ std::optional<CellMove> CellNavigator::moveColumn(int direction) const
     const int target = shownColumnFrom(current.col + direction, direction);
     if (target < 0)
         return std::nullopt;
-    return plainMove({target, current.row});
+    return CellMove {{target, current.row}};
 }
 
 std::optional<CellMove> CellNavigator::moveInReadingOrder(int direction, bool appendAtEnd) const
@@ -77,7 +68,7 @@ std::optional<CellMove> CellNavigator::moveInReadingOrder(int direction, bool ap
     const CellPos current = m_cursor.currentCell();
     const int col = shownColumnFrom(current.col + direction, direction);
     if (col >= 0)
-        return plainMove({col, current.row});
+        return CellMove {{col, current.row}};
     const int rowStartCol = shownColumnFrom(direction > 0 ? 1 : 3, direction);
     if (rowStartCol < 0)
         return std::nullopt;
@@ -104,7 +95,7 @@ std::optional<CellMove> CellNavigator::movePage(int direction, int rows) const
         target = shownRowFrom(clipped, -direction);
     if (target < 0 || (target - current.row) * direction <= 0)
         return std::nullopt;
-    return plainMove({current.col, target});
+    return CellMove {{current.col, target}};
 }
 
 std::optional<CellMove> CellNavigator::moveToRowEnd(int direction) const
@@ -113,7 +104,7 @@ std::optional<CellMove> CellNavigator::moveToRowEnd(int direction) const
     const int target = shownColumnFrom(direction < 0 ? 1 : 3, -direction);
     if (target < 0 || target == current.col)
         return std::nullopt;
-    return plainMove({target, current.row});
+    return CellMove {{target, current.row}};
 }
 
 std::optional<CellMove> CellNavigator::moveToColumnEnd(int direction) const
@@ -122,7 +113,7 @@ std::optional<CellMove> CellNavigator::moveToColumnEnd(int direction) const
     const int target = shownRowFrom(direction < 0 ? 1 : lastRow(), -direction);
     if (target < 0 || target == current.row)
         return std::nullopt;
-    return plainMove({current.col, target});
+    return CellMove {{current.col, target}};
 }
 
 std::optional<CellMove> CellNavigator::moveTo(CellPos target) const
@@ -131,7 +122,7 @@ std::optional<CellMove> CellNavigator::moveTo(CellPos target) const
     target.row = std::clamp(target.row, 1, std::max(lastRow(), 1));
     if (!columnShown(target.col) || !rowShown(target.row) || target == m_cursor.currentCell())
         return std::nullopt;
-    return plainMove(target);
+    return CellMove {target};
 }
 
 } // namespace zw

@@ -4,6 +4,7 @@
 #include "table/core/SortKey.h"
 
 #include <algorithm>
+#include <compare>
 #include <numeric>
 #include <string>
 #include <string_view>
@@ -73,13 +74,11 @@ SortStats sortFactorRows(FactorTable &table, int column, SortDirection direction
         ++stats.comparisons;
         const SortBuffers::Key &ka = keys[std::size_t(a)];
         const SortBuffers::Key &kb = keys[std::size_t(b)];
-        int c = 0;
-        if (ka.prefix != kb.prefix)
-            c = ka.prefix < kb.prefix ? -1 : 1;
-        else
-            c = compareBytes(keyBytes.substr(ka.offset, ka.size),
-                             keyBytes.substr(kb.offset, kb.size));
-        return descending ? -c : c;
+        const std::strong_ordering c =
+            ka.prefix != kb.prefix
+                ? ka.prefix <=> kb.prefix
+                : keyBytes.substr(ka.offset, ka.size) <=> keyBytes.substr(kb.offset, kb.size);
+        return descending ? 0 <=> c : c;
     };
     const auto exchange = [&](int a, int b) {
         std::swap(order[std::size_t(a)], order[std::size_t(b)]);

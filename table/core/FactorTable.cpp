@@ -20,24 +20,9 @@ void FactorTable::setCell(int col, int row, std::string_view utf8)
 {
     if (!contains(col, row))
         return;
-    Row &r = m_rows[row];
-    const std::string_view old = r.text(col);
-    if (old == utf8)
-        return;
-    const std::size_t begin = std::size_t(old.data() - r.texts.data());
-    const std::size_t newSize = r.texts.size() - old.size() + utf8.size();
-    if (newSize > std::numeric_limits<std::uint32_t>::max())
-        throw Failure("Cell text too long");
-
-    r.texts.replace(begin, old.size(), utf8);
-    const auto delta = std::int64_t(utf8.size()) - std::int64_t(old.size());
-    for (int c = col; c < ColCount - 1; ++c)
-        r.ends[c] = std::uint32_t(std::int64_t(r.ends[c]) + delta);
-    if (r.texts.capacity() > 2 * r.texts.size() + 32)
-        r.texts.shrink_to_fit();
-
-    if (!isUpdating())
-        emit cellChanged(col, row);
+    std::array<std::optional<std::string_view>, ColCount> texts;
+    texts[std::size_t(col)] = utf8;
+    setCells(row, texts);
 }
 
 void FactorTable::setCells(int row,

@@ -14,13 +14,12 @@ RowLayout::RowLayout(const FactorTable &table, int defaultHeight, QObject *paren
     // signal's delivery. A layout that missed a change re-reads every row at the next one
     // that does not fit.
     connect(&table, &FactorTable::rowHeightChanged, this,
-            [this](int row) { guarded([&] { onRowHeightChanged(row); }); });
-    connect(&table, &FactorTable::rowsPermuted, this, [this] { guarded([&] { rebuild(); }); });
-    connect(&table, &FactorTable::rowsAppended, this,
-            [this](int first, int last) { guarded([&] { onRowsAppended(first, last); }); });
-    connect(&table, &FactorTable::rowsRemoved, this,
-            [this](int first, int last) { guarded([&] { onRowsRemoved(first, last); }); });
-    connect(&table, &FactorTable::updateFinished, this, [this] { guarded([&] { rebuild(); }); });
+            [this](int row) { guarded([&] { resumFrom(row); }); });
+    const auto rebuildGuarded = [this] { guarded([&] { rebuild(); }); };
+    connect(&table, &FactorTable::rowsPermuted, this, rebuildGuarded);
+    connect(&table, &FactorTable::rowsAppended, this, rebuildGuarded);
+    connect(&table, &FactorTable::rowsRemoved, this, rebuildGuarded);
+    connect(&table, &FactorTable::updateFinished, this, rebuildGuarded);
     rebuild();
 }
 
@@ -90,30 +89,6 @@ void RowLayout::resumFrom(int row)
     const int n = rowCount();
     for (int r = std::max(row, 0); r < n; ++r)
         m_tops[std::size_t(r) + 1] = m_tops[std::size_t(r)] + heightOf(m_table.rowHeight(r));
-}
-
-void RowLayout::onRowHeightChanged(int row)
-{
-    resumFrom(row);
-}
-
-void RowLayout::onRowsAppended(int first, int last)
-{
-    if (first != rowCount()) {
-        rebuild();
-        return;
-    }
-    m_tops.resize(std::size_t(last) + 2);
-    resumFrom(first);
-}
-
-void RowLayout::onRowsRemoved(int first, int last)
-{
-    if (last != rowCount() - 1 || first > last) {
-        rebuild();
-        return;
-    }
-    m_tops.resize(std::size_t(first) + 1);
 }
 
 } // namespace zw

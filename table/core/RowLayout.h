@@ -14,9 +14,9 @@ class FactorTable;
 // defaultHeight(), which the view sets from its font.
 //
 // It keeps the top of every row, so a position is O(1) and a hit O(log n), and follows the
-// table by itself: a row appended or removed at the end costs O(1), a height change re-sums
-// the rows below it, and a new order, the close of a repaint bracket (inside which the table
-// sends no height notices) or a new default height re-sums every row.
+// table by itself: a height change re-sums the rows below it; rows appended or removed, a
+// new order, the close of a repaint bracket (inside which the table sends no height
+// notices) or a new default height re-sum every row.
 class RowLayout : public QObject
 {
     Q_OBJECT
@@ -53,10 +53,6 @@ private:
     int heightOf(int storedHeight) const;
     // Sums the rows from `row` on again.
     void resumFrom(int row);
-
-    void onRowHeightChanged(int row);
-    void onRowsAppended(int first, int last);
-    void onRowsRemoved(int first, int last);
 
     const FactorTable &m_table;
     int m_defaultHeight;

@@ -1,9 +1,11 @@
 #include "table/core/SortKey.h"
 
+#include "common/Utf8.h"
+
 #include <QChar>
 
 #include <algorithm>
-#include <cstring>
+#include <iterator>
 
 namespace zw {
 
@@ -35,33 +37,15 @@ CaseClass classify(char32_t c)
     default:
         break;
     }
-    switch (c) {
     // Word-break classes MidLetter, MidNumLet and Single_Quote are case-ignorable too.
-    case 0x27:
-    case 0x2E:
-    case 0x3A:
-    case 0xB7:
-    case 0x387:
-    case 0x55F:
-    case 0x5F4:
-    case 0x2018:
-    case 0x2019:
-    case 0x2024:
-    case 0x2027:
-    case 0xFE13:
-    case 0xFE52:
-    case 0xFE55:
-    case 0xFF07:
-    case 0xFF0E:
-    case 0xFF1A:
+    static constexpr char32_t MidLetters[] = {0x27,   0x2E,   0x3A,   0xB7,   0x387,  0x55F,
+                                              0x5F4,  0x2018, 0x2019, 0x2024, 0x2027, 0xFE13,
+                                              0xFE52, 0xFE55, 0xFF07, 0xFF0E, 0xFF1A};
+    if (std::find(std::begin(MidLetters), std::end(MidLetters), c) != std::end(MidLetters))
         return CaseClass::Ignorable;
     // Other_Lowercase and Other_Uppercase outside the letter and mark categories.
-    case 0xAA:
-    case 0xBA:
+    if (c == 0xAA || c == 0xBA)
         return CaseClass::Cased;
-    default:
-        break;
-    }
     if ((c >= 0x2160 && c <= 0x217F) || (c >= 0x24B6 && c <= 0x24E9) ||
         (c >= 0x1F130 && c <= 0x1F149) || (c >= 0x1F150 && c <= 0x1F169) ||
         (c >= 0x1F170 && c <= 0x1F189))
@@ -69,87 +53,42 @@ CaseClass classify(char32_t c)
     return CaseClass::Other;
 }
 
-char lowerAscii(char b)
+bool isAscii(char byte)
 {
-    return b >= 'A' && b <= 'Z' ? char(b + ('a' - 'A')) : b;
+    return static_cast<unsigned char>(byte) < 0x80;
 }
 
-bool isContinuation(unsigned char b)
+// The character that text starts with and its length in bytes; length 0 when text does
+// not start with a valid UTF-8 sequence.
+struct Character
 {
-    return (b & 0xC0) == 0x80;
+    char32_t code = 0;
+    std::size_t length = 0;
+};
+
+Character decode(std::string_view text)
+{
+    const std::size_t length = utf8::sequenceLength(text);
+    if (length == 0)
+        return {};
+    static constexpr unsigned char LeadBits[] = {0, 0x7F, 0x1F, 0x0F, 0x07};
+    char32_t code = static_cast<unsigned char>(text[0]) & LeadBits[length];
+    for (std::size_t i = 1; i < length; ++i)
+        code = code << 6 | (static_cast<unsigned char>(text[i]) & 0x3F);
+    return {code, length};
 }
 
-// Decodes the well-formed UTF-8 sequence at s[0] (n bytes available) into c and returns
-// its length, or returns 0 when s[0] does not start one.
-std::size_t decode(const unsigned char *s, std::size_t n, char32_t &c)
+// True when the first character of text that is not case-ignorable is cased.
+bool casedLetterFollows(std::string_view text)
 {
-    const unsigned char b0 = s[0];
-    if (b0 < 0x80) {
-        c = b0;
-        return 1;
-    }
-    if (b0 < 0xC2)
-        return 0;
-    if (b0 < 0xE0) {
-        if (n < 2 || !isContinuation(s[1]))
-            return 0;
-        c = char32_t(b0 & 0x1F) << 6 | (s[1] & 0x3F);
-        return 2;
-    }
-    if (b0 < 0xF0) {
-        if (n < 3 || !isContinuation(s[2]))
-            return 0;
-        const unsigned char lo = b0 == 0xE0 ? 0xA0 : 0x80;
-        const unsigned char hi = b0 == 0xED ? 0x9F : 0xBF;
-        if (s[1] < lo || s[1] > hi)
-            return 0;
-        c = char32_t(b0 & 0x0F) << 12 | char32_t(s[1] & 0x3F) << 6 | (s[2] & 0x3F);
-        return 3;
-    }
-    if (b0 < 0xF5) {
-        if (n < 4 || !isContinuation(s[2]) || !isContinuation(s[3]))
-            return 0;
-        const unsigned char lo = b0 == 0xF0 ? 0x90 : 0x80;
-        const unsigned char hi = b0 == 0xF4 ? 0x8F : 0xBF;
-        if (s[1] < lo || s[1] > hi)
-            return 0;
-        c = char32_t(b0 & 0x07) << 18 | char32_t(s[1] & 0x3F) << 12 | char32_t(s[2] & 0x3F) << 6 |
-            (s[3] & 0x3F);
-        return 4;
-    }
-    return 0;
-}
-
-void appendUtf8(std::string &out, char32_t c)
-{
-    if (c < 0x80) {
-        out.push_back(char(c));
-    } else if (c < 0x800) {
-        const char bytes[] = {char(0xC0 | (c >> 6)), char(0x80 | (c & 0x3F))};
-        out.append(bytes, 2);
-    } else if (c < 0x10000) {
-        const char bytes[] = {char(0xE0 | (c >> 12)), char(0x80 | ((c >> 6) & 0x3F)),
-                              char(0x80 | (c & 0x3F))};
-        out.append(bytes, 3);
-    } else {
-        const char bytes[] = {char(0xF0 | (c >> 18)), char(0x80 | ((c >> 12) & 0x3F)),
-                              char(0x80 | ((c >> 6) & 0x3F)), char(0x80 | (c & 0x3F))};
-        out.append(bytes, 4);
-    }
-}
-
-// True when the first character from s[i] on that is not case-ignorable is cased.
-bool casedLetterFollows(const unsigned char *s, std::size_t n, std::size_t i)
-{
-    while (i < n) {
-        char32_t c = 0;
-        const std::size_t len = decode(s + i, n - i, c);
-        if (len == 0)
+    for (std::size_t i = 0; i < text.size();) {
+        const Character c = decode(text.substr(i));
+        if (c.length == 0)
             return false;
-        const CaseClass cls = classify(c);
+        const CaseClass cls = classify(c.code);
         if (cls != CaseClass::Ignorable)
             return cls == CaseClass::Cased;
-        i += len;
+        i += c.length;
     }
     return false;
 }
@@ -158,69 +97,50 @@ bool casedLetterFollows(const unsigned char *s, std::size_t n, std::size_t i)
 
 void appendLowerCaseUtf8(std::string &out, std::string_view utf8)
 {
-    const auto *s = reinterpret_cast<const unsigned char *>(utf8.data());
-    const std::size_t n = utf8.size();
     // Whether the last character before i that is not case-ignorable is cased.
     bool casedBefore = false;
-    std::size_t i = 0;
-    while (i < n) {
-        if (s[i] < 0x80) {
-            // A run of ASCII: copy it, lower it in place.
-            std::size_t end = i + 1;
-            while (end < n && s[end] < 0x80)
-                ++end;
-            const std::size_t at = out.size();
-            out.append(utf8.data() + i, end - i);
-            for (std::size_t k = at; k < out.size(); ++k)
-                out[k] = lowerAscii(out[k]);
-            if (end < n) {
-                for (std::size_t k = end; k > i; --k) {
-                    const CaseClass cls = classify(s[k - 1]);
-                    if (cls != CaseClass::Ignorable) {
-                        casedBefore = cls == CaseClass::Cased;
-                        break;
-                    }
+    for (std::size_t i = 0; i < utf8.size();) {
+        if (isAscii(utf8[i])) {
+            // A run of ASCII, most of a text: lowered without a table lookup, and only its
+            // last character that is not case-ignorable classified.
+            const std::size_t end =
+                std::size_t(std::find_if_not(utf8.begin() + i, utf8.end(), isAscii) - utf8.begin());
+            for (; i < end; ++i)
+                out += utf8[i] >= 'A' && utf8[i] <= 'Z' ? char(utf8[i] + ('a' - 'A')) : utf8[i];
+            for (std::size_t k = end; k > 0 && isAscii(utf8[k - 1]); --k) {
+                if (const CaseClass cls = classify(char32_t(utf8[k - 1]));
+                    cls != CaseClass::Ignorable) {
+                    casedBefore = cls == CaseClass::Cased;
+                    break;
                 }
             }
-            i = end;
             continue;
         }
-
-        char32_t c = 0;
-        const std::size_t len = decode(s + i, n - i, c);
-        if (len == 0) {
-            out.push_back(char(s[i]));
+        const Character c = decode(utf8.substr(i));
+        if (c.length == 0) {
+            out += utf8[i];
             casedBefore = false;
             ++i;
             continue;
         }
-        if (c == CapitalDottedI)
-            out.append("i\xCC\x87");
-        else if (c == CapitalSigma)
-            out.append(casedBefore && !casedLetterFollows(s, n, i + len) ? "\xCF\x82" : "\xCF\x83");
+        if (c.code == CapitalDottedI)
+            out += "i\xCC\x87";
+        else if (c.code == CapitalSigma)
+            out += casedBefore && !casedLetterFollows(utf8.substr(i + c.length)) ? "\xCF\x82"
+                                                                                 : "\xCF\x83";
         else
-            appendUtf8(out, QChar::toLower(c));
-        const CaseClass cls = classify(c);
+            utf8::append(out, QChar::toLower(c.code));
+        const CaseClass cls = classify(c.code);
         if (cls != CaseClass::Ignorable)
             casedBefore = cls == CaseClass::Cased;
-        i += len;
+        i += c.length;
     }
-}
-
-int compareBytes(std::string_view a, std::string_view b)
-{
-    const std::size_t common = std::min(a.size(), b.size());
-    if (common != 0) {
-        const int r = std::memcmp(a.data(), b.data(), common);
-        if (r != 0)
-            return r < 0 ? -1 : 1;
-    }
-    return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
 }
 
 int compareSortTexts(std::string_view a, std::string_view b)
 {
-    return compareBytes(lowerCaseUtf8(a), lowerCaseUtf8(b));
+    const int c = lowerCaseUtf8(a).compare(lowerCaseUtf8(b));
+    return (c > 0) - (c < 0);
 }
 
 } // namespace zw

@@ -29,12 +29,8 @@ inline std::string lowerCaseUtf8(std::string_view utf8)
     return key;
 }
 
-// Compares two byte strings as unsigned bytes over the shorter length; when one is a
-// prefix of the other the shorter one is smaller. Returns -1, 0 or 1.
-int compareBytes(std::string_view a, std::string_view b);
-
-// The comparison of two cell texts in ascending direction:
-// compareBytes(lowerCaseUtf8(a), lowerCaseUtf8(b)).
+// The comparison of two cell texts in ascending direction: their sort keys compared as
+// unsigned bytes, a key that is a prefix of the other the smaller. Returns -1, 0 or 1.
 int compareSortTexts(std::string_view a, std::string_view b);
 
 } // namespace zw

@@ -33,10 +33,7 @@ void TableCursor::apply(const CellMove &move)
             break;
         m_appendedRowPending = false;
         const int last = m_table.rowCount() - 1;
-        bool empty = true;
-        for (int c = 0; c < FactorTable::ColCount; ++c)
-            empty = empty && m_table.cell(c, last).empty();
-        if (empty)
+        if (!m_table.rowHasFactorText(last) && m_table.cell(NumberColumn, last).empty())
             m_table.removeLastRow();
         break;
     }
