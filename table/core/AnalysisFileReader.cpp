@@ -613,18 +613,14 @@ private:
             return false;
         checkRowCapacity(table);
 
-        FactorTable::UpdateBracket bracket(table);
-        table.ensureRowCount(m_lastRow + 1);
-        for (std::size_t r = 0; r <= std::size_t(m_lastRow); ++r) {
-            std::array<std::optional<std::string_view>, FactorTable::ColCount> texts;
+        table.overlayRows(m_lastRow + 1, [this](int row) {
+            FactorTable::RowTexts texts;
             for (std::size_t c = 0; c < texts.size(); ++c)
-                if (const std::uint32_t cell = m_rows[r][c]; cell != NotNamed)
+                if (const std::uint32_t cell = m_rows[std::size_t(row)][c]; cell != NotNamed)
                     texts[c] = cell == NoText ? std::string_view()
                                               : decodedValue(base() + cell, m_texts[c]);
-            if (std::any_of(texts.begin(), texts.end(),
-                            [](const auto &t) { return t.has_value(); }))
-                table.setCells(int(r), texts);
-        }
+            return texts;
+        });
         return true;
     }
 

@@ -21,7 +21,8 @@ inline constexpr int MaxLoadedRowCount = 1'000'000;
 inline constexpr std::size_t MaxAnalysisFileSize = (std::size_t(1) << 31) - 1;
 
 // Reads the file at path and lays its cells over the table in one repaint bracket.
-// Every check comes before the first change, so a refused file leaves the table as it
+// Every check comes before the first change and the cells are laid all or nothing, so a
+// refused file, and one that memory runs out for at any point, leaves the table as it
 // was. Failures: "Grid file doesn't exist", "Unable to open file "<path>"" (also for a
 // pipe or device, which may block or never end), "The file "<path>" is too large to load"
 // (said before reading when the file's size is over MaxAnalysisFileSize, and at once when
@@ -37,7 +38,7 @@ inline constexpr std::size_t MaxAnalysisFileSize = (std::size_t(1) << 31) - 1;
 // is set and there is at least one entry), false when the file was accepted but took none.
 //
 // Memory: the file's bytes, the parser's tree pointing into them and 16 bytes per entry;
-// the tree is freed before the table grows.
+// the tree is freed before the table's new rows are built (FactorTable::overlayRows).
 bool LoadAnalysisFile(FactorTable &table, const QString &path);
 
 // LoadAnalysisFile on a copy of bytes already read; path only names the file in messages.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <type_traits>
 
 namespace zw {
 
@@ -25,43 +26,76 @@ void FactorTable::setCell(int col, int row, std::string_view utf8)
     setCells(row, texts);
 }
 
-void FactorTable::setCells(int row,
-                           const std::array<std::optional<std::string_view>, ColCount> &texts)
+void FactorTable::setCells(int row, const RowTexts &texts)
 {
     if (row < 0 || row >= rowCount())
         return;
     Row &r = m_rows[std::size_t(row)];
-    std::array<std::string_view, ColCount> result;
-    std::size_t size = 0;
-    unsigned changed = 0;
-    for (int c = 0; c < ColCount; ++c) {
-        const std::string_view old = r.text(c);
-        result[std::size_t(c)] = texts[std::size_t(c)].value_or(old);
-        if (result[std::size_t(c)] != old)
-            changed |= 1U << c;
-        size += result[std::size_t(c)].size();
-    }
+    const unsigned changed = changedColumns(r, texts);
     if (changed == 0)
         return;
-    if (size > std::numeric_limits<std::uint32_t>::max())
-        throw Failure("Cell text too long");
-
-    // Built apart, so texts may point into the row itself.
-    std::string joined;
-    joined.reserve(size);
-    std::array<std::uint32_t, 3> ends {};
-    for (int c = 0; c < ColCount; ++c) {
-        joined += result[std::size_t(c)];
-        if (c < ColCount - 1)
-            ends[std::size_t(c)] = std::uint32_t(joined.size());
-    }
-    r.texts = std::move(joined);
-    r.ends = ends;
-
+    r = overlaid(r, texts);
     if (!isUpdating())
         for (int c = 0; c < ColCount; ++c)
             if (changed & (1U << c))
                 emit cellChanged(c, row);
+}
+
+void FactorTable::overlayRows(int count, const std::function<RowTexts(int row)> &textsOf)
+{
+    const std::size_t oldCount = m_rows.size();
+    const std::size_t laid = std::size_t(std::max(count, 0));
+    // Everything that can fail comes first, into a store apart; the old rows are moved
+    // over only once every new row is built.
+    std::vector<Row> rows(std::max(oldCount, laid));
+    std::vector<char> built(laid, 0);
+    for (std::size_t r = 0; r < laid; ++r) {
+        const RowTexts texts = textsOf(int(r));
+        const Row &old = r < oldCount ? m_rows[r] : rows[r];
+        if (changedColumns(old, texts) != 0) {
+            rows[r] = overlaid(old, texts);
+            built[r] = 1;
+        }
+    }
+    static_assert(std::is_nothrow_move_assignable_v<Row>);
+    for (std::size_t r = 0; r < oldCount; ++r)
+        if (r >= laid || !built[r])
+            rows[r] = std::move(m_rows[r]);
+    m_rows.swap(rows);
+
+    UpdateBracket bracket(*this);
+    if (m_rows.size() > oldCount)
+        emit rowsAppended(int(oldCount), rowCount() - 1);
+}
+
+unsigned FactorTable::changedColumns(const Row &row, const RowTexts &texts)
+{
+    unsigned changed = 0;
+    for (int c = 0; c < ColCount; ++c)
+        if (texts[std::size_t(c)] && *texts[std::size_t(c)] != row.text(c))
+            changed |= 1U << c;
+    return changed;
+}
+
+FactorTable::Row FactorTable::overlaid(const Row &row, const RowTexts &texts)
+{
+    std::array<std::string_view, ColCount> result;
+    std::size_t size = 0;
+    for (int c = 0; c < ColCount; ++c) {
+        result[std::size_t(c)] = texts[std::size_t(c)].value_or(row.text(c));
+        size += result[std::size_t(c)].size();
+    }
+    if (size > std::numeric_limits<std::uint32_t>::max())
+        throw Failure("Cell text too long");
+    Row joined;
+    joined.texts.reserve(size);
+    for (int c = 0; c < ColCount; ++c) {
+        joined.texts += result[std::size_t(c)];
+        if (c < ColCount - 1)
+            joined.ends[std::size_t(c)] = std::uint32_t(joined.texts.size());
+    }
+    joined.height = row.height;
+    return joined;
 }
 
 bool FactorTable::rowHasFactorText(int row) const

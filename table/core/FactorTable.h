@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -75,10 +76,23 @@ public:
     // Sets the text of a cell. Writing the text a cell already holds changes nothing.
     // Throws Failure when a row's four texts together would exceed 4 GiB.
     void setCell(int col, int row, std::string_view utf8);
+    // New texts for some cells of a row, by column; an empty optional keeps the cell's text.
+    using RowTexts = std::array<std::optional<std::string_view>, ColCount>;
+
     // Sets the cells of a row that texts gives a text for, in one write; the others keep
     // theirs. Otherwise as setCell on each of them: a cellChanged for every changed cell
     // outside the bracket, Failure when the row's texts would exceed 4 GiB (nothing changes).
-    void setCells(int row, const std::array<std::optional<std::string_view>, ColCount> &texts);
+    void setCells(int row, const RowTexts &texts);
+    // Lays texts over rows 0 .. rowCount - 1 in one step, all or nothing: textsOf(r) gives
+    // the new texts of row r as setCells takes them (its views need to last only until the
+    // next call), the table grows to rowCount rows when it has fewer, and every other cell
+    // and every height stays as it was. Runs as one repaint bracket: rowsAppended for the
+    // new rows, then updateFinished at the close of the outermost bracket. When memory runs
+    // out (std::bad_alloc), a row's texts would exceed 4 GiB (Failure) or textsOf throws,
+    // the table holds what it held and nothing is sent.
+    // Memory: the new rows are built aside before they replace the old ones, so the old
+    // texts of the rows that change are held until the end.
+    void overlayRows(int rowCount, const std::function<RowTexts(int row)> &textsOf);
     void setCellText(int col, int row, const QString &text)
     {
         const QByteArray utf8 = text.toUtf8();
@@ -152,6 +166,11 @@ private:
         }
     };
 
+    // Bit c is set when texts gives column c a text other than row's.
+    static unsigned changedColumns(const Row &row, const RowTexts &texts);
+    // row with texts laid over it, built apart, so texts may point into row itself.
+    // Throws Failure when the four texts would exceed 4 GiB.
+    static Row overlaid(const Row &row, const RowTexts &texts);
     void appendRows(int count);
 
     std::vector<Row> m_rows;
