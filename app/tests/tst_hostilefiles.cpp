@@ -227,6 +227,87 @@ private slots:
         QCOMPARE(entries(), entriesBefore); // no temporary file left beside the target
     }
 
+    // Memory that runs out after the parse, while the table's rows are built, leaves the
+    // table as it was: texts, row count and heights. The file holds two rows of one long
+    // text each, larger than anything malloc serves from its heap (32 MiB at most), so each
+    // takes fresh address space in the table however much the heap holds free. A limit of
+    // the file's size and one and a half texts above the present use lets the parse through
+    // and stops the fill at the second row. The same file without its content flag, parsed
+    // and checked in full but laid over nothing, loads under the limit: the parse fits.
+    void shouldLeaveTheTableAsItWasWhenMemoryRunsOutWhileFilling()
+    {
+        if (AddressSanitizer)
+            QSKIP("no address space limit under AddressSanitizer");
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath(QStringLiteral("lang.xml"));
+        const QString withoutContent = dir.filePath(QStringLiteral("ohne-inhalt.xml"));
+        constexpr std::size_t TextSize = std::size_t(36) << 20;
+        const auto longText = [](int row) { return std::string(TextSize, char('a' + row)); };
+        std::size_t fileSize = 0;
+        {
+            std::string bytes;
+            {
+                FactorTable source;
+                for (const int row : {1, 2}) {
+                    source.setCell(DescriptionColumn, row, longText(row));
+                    source.setCell(StrengthColumn, row, "3");
+                }
+                bytes = analysisFileBytes(source);
+            }
+            fileSize = bytes.size();
+            QVERIFY(writeFile(path, QByteArray::fromRawData(bytes.data(), qsizetype(fileSize))));
+            const std::size_t flag = bytes.find("content=\"True\"");
+            QVERIFY(flag != std::string::npos);
+            bytes.replace(flag, 14, "content=\"False\"");
+            QVERIFY(writeFile(withoutContent,
+                              QByteArray::fromRawData(bytes.data(), qsizetype(bytes.size()))));
+        }
+
+        FactorTable table;
+        table.ensureRowCount(8);
+        for (int r = 1; r < table.rowCount(); ++r) {
+            table.setCell(DescriptionColumn, r, "Zeile " + std::to_string(r));
+            table.setRowHeight(r, 10 + r);
+        }
+        table.setRowHeight(4, 0);
+        // Each row's height and its cells' beginnings and sizes, short enough to show.
+        const auto contents = [&table] {
+            QStringList rows;
+            for (int r = 0; r < table.rowCount(); ++r) {
+                QString row = QString::number(table.rowHeight(r));
+                for (int c = 0; c < FactorTable::ColCount; ++c) {
+                    const std::string_view text = table.cell(c, r);
+                    row += u'|' + QString::fromUtf8(text.substr(0, 20)) + u'(' +
+                           QString::number(text.size()) + u')';
+                }
+                rows << row;
+            }
+            return rows;
+        };
+        const QStringList before = contents();
+
+        QString parsedOnly;
+        QString shown;
+        {
+            ResourceLimit memory(RLIMIT_AS,
+                                 rlim_t(virtualBytes()) + fileSize + TextSize + TextSize / 2);
+            QVERIFY(memory.active());
+            parsedOnly = failureOf([&] { LoadAnalysisFile(table, withoutContent); });
+            shown = failureOf([&] { LoadAnalysisFile(table, path); });
+        }
+        QCOMPARE(parsedOnly, QString());
+        QCOMPARE(shown, QStringLiteral("Not enough memory to read %1").arg(quoted(path)));
+        QCOMPARE(contents(), before);
+
+        // Without the limit the same file loads.
+        QCOMPARE(failureOf([&] { LoadAnalysisFile(table, path); }), QString());
+        QCOMPARE(table.rowCount(), 8);
+        QVERIFY(table.cell(DescriptionColumn, 2) == longText(2));
+        QCOMPARE(zw::test::rowString(table, 3), QStringLiteral("|Zeile 3||"));
+        QCOMPARE(table.rowHeight(4), 0);
+    }
+
     // A file whose size claims less than it holds (here one of /proc, which claims 0) is
     // read to its end, and no further than one byte over the limit.
     void shouldReadNoMoreThanTheLimitWhateverTheSizeClaims()

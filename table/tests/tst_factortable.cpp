@@ -4,6 +4,9 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <new>
+#include <string>
+
 using namespace zw;
 using zw::test::rowString;
 
@@ -276,6 +279,108 @@ private slots:
         QCOMPARE(t.rowHeight(3), 12);
         QCOMPARE(changed.count(), 0);
         QCOMPARE(finished.count(), 1);
+    }
+
+    // Rows 0 .. 7 over a table of 6: row 2 written, row 3 partly, row 4 given its own
+    // texts, row 7 appended with a text; every other cell and every height kept. The views
+    // textsOf gives point into a buffer it rewrites, as the file reader's do.
+    void shouldOverlayRowsInOneBracketKeepingWhatTheyDoNotName()
+    {
+        FactorTable t;
+        t.appendRow();
+        t.setCell(DescriptionColumn, 3, "alt");
+        t.setCell(StrengthColumn, 3, "5");
+        t.setCell(DescriptionColumn, 4, "bleibt");
+        t.setCell(DescriptionColumn, 5, "unberührt");
+        t.setRowHeight(2, 30);
+        t.setRowHeight(5, 0);
+        QSignalSpy appended(&t, &FactorTable::rowsAppended);
+        QSignalSpy changed(&t, &FactorTable::cellChanged);
+        QSignalSpy finished(&t, &FactorTable::updateFinished);
+        std::string buffer;
+
+        t.overlayRows(8, [&](int row) {
+            FactorTable::RowTexts texts;
+            const auto give = [&](int col, std::string_view text) {
+                buffer = text;
+                texts[std::size_t(col)] = std::string_view(buffer);
+            };
+            if (row == 2)
+                texts = {"2", "Zeit", "pro", "4"};
+            if (row == 3) {
+                give(DirectionColumn, "contra");
+                texts[StrengthColumn] = std::string_view();
+            }
+            if (row == 4)
+                texts[DescriptionColumn] = "bleibt";
+            if (row == 7)
+                give(DescriptionColumn, "neu");
+            return texts;
+        });
+
+        QCOMPARE(t.rowCount(), 8);
+        QCOMPARE(rowString(t, 0),
+                 QString("Nr.|Bezeichnung|Ausrichtung (pro/contra)|Wirkungsgrad (1-6)"));
+        QCOMPARE(rowString(t, 2), QString("2|Zeit|pro|4"));
+        QCOMPARE(rowString(t, 3), QString("|alt|contra|"));
+        QCOMPARE(rowString(t, 4), QString("|bleibt||"));
+        QCOMPARE(rowString(t, 5), QString("|unberührt||"));
+        QCOMPARE(rowString(t, 6), QString("|||"));
+        QCOMPARE(rowString(t, 7), QString("|neu||"));
+        const QList<int> heights = {FactorTable::DefaultHeight, FactorTable::DefaultHeight, 30,
+                                    FactorTable::DefaultHeight, FactorTable::DefaultHeight, 0,
+                                    FactorTable::DefaultHeight, FactorTable::DefaultHeight};
+        for (int r = 0; r < t.rowCount(); ++r)
+            QCOMPARE(t.rowHeight(r), heights[r]);
+        QCOMPARE(appended.count(), 1);
+        QCOMPARE(appended.first().at(0).toInt(), 6);
+        QCOMPARE(appended.first().at(1).toInt(), 7);
+        QCOMPARE(changed.count(), 0);
+        QCOMPARE(finished.count(), 1);
+
+        // Fewer rows than the table has: nothing appended, the rest kept.
+        t.overlayRows(2, [](int row) {
+            FactorTable::RowTexts texts;
+            if (row == 1)
+                texts[DescriptionColumn] = "eins";
+            return texts;
+        });
+        QCOMPARE(t.rowCount(), 8);
+        QCOMPARE(rowString(t, 1), QString("|eins||"));
+        QCOMPARE(rowString(t, 7), QString("|neu||"));
+        QCOMPARE(appended.count(), 1);
+        QCOMPARE(finished.count(), 2);
+    }
+
+    // A failure at any row, here from textsOf as the reader's decoding may fail when memory
+    // runs out, leaves every text, the row count and every height as they were, and sends
+    // nothing.
+    void shouldLeaveTheTableAsItWasWhenOverlayingRowsFails()
+    {
+        for (const int failingRow : {1, 4, 9}) {
+            FactorTable t;
+            t.setCell(DescriptionColumn, 1, "eins");
+            t.setCell(DescriptionColumn, 3, "drei");
+            t.setRowHeight(3, 17);
+            QStringList before;
+            for (int r = 0; r < t.rowCount(); ++r)
+                before << rowString(t, r) + u'#' + QString::number(t.rowHeight(r));
+            QSignalSpy appended(&t, &FactorTable::rowsAppended);
+            QSignalSpy changed(&t, &FactorTable::cellChanged);
+            QSignalSpy finished(&t, &FactorTable::updateFinished);
+
+            QVERIFY_THROWS_EXCEPTION(std::bad_alloc, t.overlayRows(10, [&](int row) {
+                if (row == failingRow)
+                    throw std::bad_alloc();
+                return FactorTable::RowTexts {"n", "neu", "pro", "1"};
+            }));
+
+            QStringList after;
+            for (int r = 0; r < t.rowCount(); ++r)
+                after << rowString(t, r) + u'#' + QString::number(t.rowHeight(r));
+            QCOMPARE(after, before);
+            QCOMPARE(appended.count() + changed.count() + finished.count(), 0);
+        }
     }
 };
 
