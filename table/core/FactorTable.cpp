@@ -31,10 +31,7 @@ void FactorTable::setCells(int row, const RowTexts &texts)
     if (row < 0 || row >= rowCount())
         return;
     Row &r = m_rows[std::size_t(row)];
-    const unsigned changed = changedColumns(r, texts);
-    if (changed == 0)
-        return;
-    r = overlaid(r, texts);
+    const unsigned changed = overlay(r, texts, r);
     if (!isUpdating())
         for (int c = 0; c < ColCount; ++c)
             if (changed & (1U << c))
@@ -52,10 +49,7 @@ void FactorTable::overlayRows(int count, const std::function<RowTexts(int row)> 
     for (std::size_t r = 0; r < laid; ++r) {
         const RowTexts texts = textsOf(int(r));
         const Row &old = r < oldCount ? m_rows[r] : rows[r];
-        if (changedColumns(old, texts) != 0) {
-            rows[r] = overlaid(old, texts);
-            built[r] = 1;
-        }
+        built[r] = overlay(old, texts, rows[r]) != 0;
     }
     static_assert(std::is_nothrow_move_assignable_v<Row>);
     for (std::size_t r = 0; r < oldCount; ++r)
@@ -68,34 +62,35 @@ void FactorTable::overlayRows(int count, const std::function<RowTexts(int row)> 
         emit rowsAppended(int(oldCount), rowCount() - 1);
 }
 
-unsigned FactorTable::changedColumns(const Row &row, const RowTexts &texts)
-{
-    unsigned changed = 0;
-    for (int c = 0; c < ColCount; ++c)
-        if (texts[std::size_t(c)] && *texts[std::size_t(c)] != row.text(c))
-            changed |= 1U << c;
-    return changed;
-}
-
-FactorTable::Row FactorTable::overlaid(const Row &row, const RowTexts &texts)
+unsigned FactorTable::overlay(const Row &row, const RowTexts &texts, Row &into)
 {
     std::array<std::string_view, ColCount> result;
     std::size_t size = 0;
+    unsigned changed = 0;
     for (int c = 0; c < ColCount; ++c) {
-        result[std::size_t(c)] = texts[std::size_t(c)].value_or(row.text(c));
+        const std::string_view old = row.text(c);
+        result[std::size_t(c)] = texts[std::size_t(c)].value_or(old);
+        if (result[std::size_t(c)] != old)
+            changed |= 1U << c;
         size += result[std::size_t(c)].size();
     }
+    if (changed == 0)
+        return 0;
     if (size > std::numeric_limits<std::uint32_t>::max())
         throw Failure("Cell text too long");
-    Row joined;
-    joined.texts.reserve(size);
+
+    std::string joined;
+    joined.reserve(size);
+    std::array<std::uint32_t, 3> ends {};
     for (int c = 0; c < ColCount; ++c) {
-        joined.texts += result[std::size_t(c)];
+        joined += result[std::size_t(c)];
         if (c < ColCount - 1)
-            joined.ends[std::size_t(c)] = std::uint32_t(joined.texts.size());
+            ends[std::size_t(c)] = std::uint32_t(joined.size());
     }
-    joined.height = row.height;
-    return joined;
+    into.texts = std::move(joined);
+    into.ends = ends;
+    into.height = row.height;
+    return changed;
 }
 
 bool FactorTable::rowHasFactorText(int row) const

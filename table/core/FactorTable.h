@@ -166,11 +166,11 @@ private:
         }
     };
 
-    // Bit c is set when texts gives column c a text other than row's.
-    static unsigned changedColumns(const Row &row, const RowTexts &texts);
-    // row with texts laid over it, built apart, so texts may point into row itself.
-    // Throws Failure when the four texts would exceed 4 GiB.
-    static Row overlaid(const Row &row, const RowTexts &texts);
+    // The columns (bit c for column c) to which texts gives a text other than row's. When
+    // there are any, sets into to row with texts laid over it; the new texts are built
+    // apart, so texts may point into row and into may be row. Throws Failure, leaving into
+    // as it was, when the four texts would exceed 4 GiB.
+    static unsigned overlay(const Row &row, const RowTexts &texts, Row &into);
     void appendRows(int count);
 
     std::vector<Row> m_rows;
