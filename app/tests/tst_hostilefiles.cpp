@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -287,6 +288,9 @@ private slots:
         };
         const QStringList before = contents();
 
+        QSignalSpy appended(&table, &FactorTable::rowsAppended);
+        QSignalSpy changed(&table, &FactorTable::cellChanged);
+        QSignalSpy finished(&table, &FactorTable::updateFinished);
         QString parsedOnly;
         QString shown;
         {
@@ -299,6 +303,7 @@ private slots:
         QCOMPARE(parsedOnly, QString());
         QCOMPARE(shown, QStringLiteral("Not enough memory to read %1").arg(quoted(path)));
         QCOMPARE(contents(), before);
+        QCOMPARE(appended.count() + changed.count() + finished.count(), 0);
 
         // Without the limit the same file loads.
         QCOMPARE(failureOf([&] { LoadAnalysisFile(table, path); }), QString());
