@@ -1,4 +1,5 @@
 #include "ListedRows.h"
+#include "UnevenBlocks.h"
 #include "diagram/core/DiagramLayout.h"
 #include "diagram/gui/DiagramPainter.h"
 
@@ -506,25 +507,16 @@ private slots:
         const auto enlarged = [](const QImage &image) {
             return image.scaled(image.size() * 2, Qt::IgnoreAspectRatio, Qt::FastTransformation);
         };
-        const auto fineBlocks = [](const QImage &image) {
-            int blocks = 0;
-            for (int y = 0; y + 1 < image.height(); y += 2)
-                for (int x = 0; x + 1 < image.width(); x += 2) {
-                    const QRgb p = image.pixel(x, y);
-                    blocks += image.pixel(x + 1, y) != p || image.pixel(x, y + 1) != p ||
-                              image.pixel(x + 1, y + 1) != p;
-                }
-            return blocks;
-        };
 
         const QImage lines = drawn(2, false);
         QCOMPARE(lines.size(), QSize(1408, 860));
         QCOMPARE(lines, enlarged(drawn(1, false)));
-        QCOMPARE(fineBlocks(lines), 0);
+        QCOMPARE(zw::test::unevenBlocks(lines), 0);
 
         const QImage whole = drawn(2, true);
         QVERIFY(whole != enlarged(drawn(1, true)));
-        QVERIFY2(fineBlocks(whole) > 100, qPrintable(QString::number(fineBlocks(whole))));
+        QVERIFY2(zw::test::unevenBlocks(whole) > 100,
+                 qPrintable(QString::number(zw::test::unevenBlocks(whole))));
     }
 
     void shouldClipStepsFarOutsideTheImage()

@@ -199,9 +199,7 @@ private slots:
         QVERIFY(treeHas(tree, expected));
         qInfo().noquote() << "The tree after F5:\n" + tree.join('\n');
 
-        QVERIFY(session.key(QStringLiteral("Escape")));
-        QVERIFY(session.waitForExit());
-        QCOMPARE(session.exitCode(), 0);
+        QVERIFY2(quitWithEscape(session), session.output().constData());
     }
 };
 

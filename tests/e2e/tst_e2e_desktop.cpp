@@ -4,6 +4,7 @@
 // that never freeze and take typed paths.
 #include "BmpReader.h"
 #include "ProgramSteps.h"
+#include "UnevenBlocks.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -58,20 +59,6 @@ bool typeWorkedExample(E2eSession &session)
     return typeInTurn(session, steps);
 }
 
-// The number of 2 x 2 blocks, from the top-left pixel on, whose pixels are not all alike: 0
-// for any image enlarged twice from another.
-int unevenBlocks(const QImage &image)
-{
-    int blocks = 0;
-    for (int y = 0; y + 1 < image.height(); y += 2)
-        for (int x = 0; x + 1 < image.width(); x += 2) {
-            const QRgb p = image.pixel(x, y);
-            blocks += image.pixel(x + 1, y) != p || image.pixel(x, y + 1) != p ||
-                      image.pixel(x + 1, y + 1) != p;
-        }
-    return blocks;
-}
-
 bool waitUntil(const std::function<bool()> &done)
 {
     const QDeadlineTimer deadline(E2eSession::DefaultTimeoutMs);
@@ -121,7 +108,7 @@ std::optional<ScaledRun> drawAndExportAt(int scale)
     if (!waitUntil([&] { return QFile::exists(path); }))
         return std::nullopt;
     run.saved = readFile(path);
-    if (!session.key(QStringLiteral("Escape")) || !session.waitForExit() || session.exitCode() != 0)
+    if (!quitWithEscape(session))
         return std::nullopt;
     return run;
 }
@@ -149,9 +136,7 @@ private slots:
         QCOMPARE(icon64->pixel(32, 17), qRgba(0x2b, 0x57, 0x97, 255)); // the balance's beam
         QCOMPARE(qAlpha(icon64->pixel(0, 0)), 0);
 
-        QVERIFY(session.key(QStringLiteral("Escape")));
-        QVERIFY(session.waitForExit());
-        QCOMPARE(session.exitCode(), 0);
+        QVERIFY2(quitWithEscape(session), session.output().constData());
     }
 
     void aRunThatSavesOpensAndChoosesAColourWritesNoSettings()
@@ -184,9 +169,7 @@ private slots:
         QVERIFY(session.waitForWindowGone(colours));
         QVERIFY(session.focus(main.id));
 
-        QVERIFY(session.key(QStringLiteral("Escape")));
-        QVERIFY2(session.waitForExit(), session.output().constData());
-        QCOMPARE(session.exitCode(), 0);
+        QVERIFY2(quitWithEscape(session), session.output().constData());
         QCOMPARE(contentsOf(home), QStringList());
         QCOMPARE(contentsOf(config), QStringList());
     }
@@ -223,9 +206,7 @@ private slots:
         const QPoint topLeft(main.paintBoxLeft(), centre->y() - ObenY);
         QCOMPARE(bmp.image, shown.copy(QRect(topLeft, bmp.image.size())));
 
-        QVERIFY(session.key(QStringLiteral("Escape")));
-        QVERIFY(session.waitForExit());
-        QCOMPARE(session.exitCode(), 0);
+        QVERIFY2(quitWithEscape(session), session.output().constData());
     }
 
     void diagramAtScaleTwoIsDrawnFinerAndExportedAsAtScaleOne()
@@ -257,7 +238,8 @@ private slots:
         // ... and its texts are drawn at the screen's resolution, not enlarged.
         QVERIFY(atTwo !=
                 atOne.scaled(atOne.size() * 2, Qt::IgnoreAspectRatio, Qt::FastTransformation));
-        QVERIFY2(unevenBlocks(atTwo) > 100, qPrintable(QString::number(unevenBlocks(atTwo))));
+        QVERIFY2(zw::test::unevenBlocks(atTwo) > 100,
+                 qPrintable(QString::number(zw::test::unevenBlocks(atTwo))));
     }
 
     void fileDialogsNeverFreezeAndTakeTypedPaths()
@@ -314,9 +296,7 @@ private slots:
         QVERIFY(session.waitForWindowGone(loadFailure));
         QVERIFY(session.focus(main.id));
 
-        QVERIFY(session.key(QStringLiteral("Escape")));
-        QVERIFY(session.waitForExit());
-        QCOMPARE(session.exitCode(), 0);
+        QVERIFY2(quitWithEscape(session), session.output().constData());
     }
 };
 

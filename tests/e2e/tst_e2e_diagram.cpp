@@ -153,9 +153,7 @@ private slots:
             QVERIFY(isBlack(shown, x, balanceTop));
         QVERIFY(!isBlack(shown, centre->x() - 1, balanceTop));
 
-        QVERIFY(session.key(QStringLiteral("Escape")));
-        QVERIFY(session.waitForExit());
-        QCOMPARE(session.exitCode(), 0);
+        QVERIFY2(quitWithEscape(session), session.output().constData());
     }
 
     void escInTheFailureDialogEndsTheProgram()
@@ -170,10 +168,7 @@ private slots:
             openFile(session, main, QDir(session.workDir()).filePath(QStringLiteral("fehlt.xml"))));
         const WindowId failure = waitForDialog(session, main, ApplicationTitle);
         QVERIFY2(failure, "no failure dialog");
-        QVERIFY(session.key(QStringLiteral("Escape")));
-
-        QVERIFY2(session.waitForExit(), session.output().constData());
-        QCOMPARE(session.exitCode(), 0);
+        QVERIFY2(quitWithEscape(session), session.output().constData());
     }
 
     void zeroBalanceShowsItsMessageOnceAndBringsTheDataPageBack()
@@ -224,9 +219,7 @@ private slots:
         QVERIFY(session.waitForWindowGone(again));
 
         QVERIFY(session.focus(main.id));
-        QVERIFY(session.key(QStringLiteral("Escape")));
-        QVERIFY(session.waitForExit());
-        QCOMPARE(session.exitCode(), 0);
+        QVERIFY2(quitWithEscape(session), session.output().constData());
     }
 
     void exportTakesThePixelsThePaintBoxShows()
@@ -292,9 +285,7 @@ private slots:
         QCOMPARE(QDir(session.workDir()).entryList({QStringLiteral("*.bmp")}, QDir::Files),
                  QStringList {QStringLiteral("Diagramm.bmp")});
 
-        QVERIFY(session.key(QStringLiteral("Escape")));
-        QVERIFY(session.waitForExit());
-        QCOMPARE(session.exitCode(), 0);
+        QVERIFY2(quitWithEscape(session), session.output().constData());
     }
 };
 

@@ -88,9 +88,7 @@ private slots:
         QVERIFY(session.waitForWindowGone(failure));
         QVERIFY(session.isRunning());
         QVERIFY(session.focus(main.id));
-        QVERIFY(session.key(QStringLiteral("Escape")));
-        QVERIFY(session.waitForExit());
-        QCOMPARE(session.exitCode(), 0);
+        QVERIFY2(quitWithEscape(session), session.output().constData());
     }
 
     void aSaveUnderAFileSizeLimitFailsAndTheProgramGoesOn()
@@ -132,9 +130,7 @@ private slots:
         QVERIFY(session.waitForWindowGone(failure));
         QVERIFY(session.isRunning());
         QVERIFY(session.focus(main.id));
-        QVERIFY(session.key(QStringLiteral("Escape")));
-        QVERIFY(session.waitForExit());
-        QCOMPARE(session.exitCode(), 0);
+        QVERIFY2(quitWithEscape(session), session.output().constData());
         QCOMPARE(QDir(session.workDir()).entryList({QStringLiteral("*.xml")}, QDir::Files),
                  QStringList({QStringLiteral("Gross.xml"), QStringLiteral("Ziel.xml")}));
     }

@@ -79,9 +79,7 @@ private slots:
             startProgram(session, QDir(root).filePath(QStringLiteral("usr/bin/Zugwaage")));
         QVERIFY2(main, session.output().constData());
         QVERIFY(!session.x().windowIcons(main.id).empty());
-        QVERIFY(session.key(QStringLiteral("Escape")));
-        QVERIFY(session.waitForExit());
-        QCOMPARE(session.exitCode(), 0);
+        QVERIFY2(quitWithEscape(session), session.output().constData());
     }
 };
 

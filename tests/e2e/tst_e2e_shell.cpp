@@ -38,9 +38,7 @@ private slots:
         QVERIFY(qAbs(area.center().y() - screen.height() / 2) <= 1);
         QCOMPARE(session.x().windowPid(window), session.pid());
 
-        QVERIFY(session.key(QStringLiteral("Escape")));
-        QVERIFY(session.waitForExit());
-        QCOMPARE(session.exitCode(), 0);
+        QVERIFY2(quitWithEscape(session), session.output().constData());
     }
 
     void f5BringsTheDiagramPageToTheFrontOnce()
@@ -73,9 +71,7 @@ private slots:
         QVERIFY(!session.waitForChange(window, daten).isNull());
         QCOMPARE(session.waitForStill(window), diagramm);
 
-        QVERIFY(session.key(QStringLiteral("Escape")));
-        QVERIFY(session.waitForExit());
-        QCOMPARE(session.exitCode(), 0);
+        QVERIFY2(quitWithEscape(session), session.output().constData());
     }
 
     void programEndsWithExitCodeZero_data()
@@ -131,9 +127,7 @@ private slots:
         QVERIFY(session.waitForWindowGone(box));
         QVERIFY(session.isRunning());
         QVERIFY(session.focus(window));
-        QVERIFY(session.key(QStringLiteral("Escape")));
-        QVERIFY(session.waitForExit());
-        QCOMPARE(session.exitCode(), 0);
+        QVERIFY2(quitWithEscape(session), session.output().constData());
     }
 
     void programFileCarriesItsVersion()

@@ -121,9 +121,7 @@ private slots:
         QCOMPARE(QDir(session.workDir()).entryList(QDir::Files),
                  QStringList {QStringLiteral("Analyse.xml")});
 
-        QVERIFY(session.key(QStringLiteral("Escape")));
-        QVERIFY(session.waitForExit());
-        QCOMPARE(session.exitCode(), 0);
+        QVERIFY2(quitWithEscape(session), session.output().constData());
     }
 
     void escWhileEditingACellEndsTheProgram()
@@ -135,10 +133,7 @@ private slots:
 
         // The editor stands open on (1, 1) with the text typed so far.
         QVERIFY(session.type(QStringLiteral("Kosten")));
-        QVERIFY(session.key(QStringLiteral("Escape")));
-
-        QVERIFY2(session.waitForExit(), session.output().constData());
-        QCOMPARE(session.exitCode(), 0);
+        QVERIFY2(quitWithEscape(session), session.output().constData());
     }
 };
 

@@ -42,6 +42,12 @@ bool answerFileDialog(E2eSession &session, const MainWindow &main, const QString
     return session.focus(main.id);
 }
 
+bool quitWithEscape(E2eSession &session)
+{
+    return session.key(QStringLiteral("Escape")) && session.waitForExit() &&
+           session.exitCode() == 0;
+}
+
 QString writeSessionFile(const E2eSession &session, const QString &name, const QByteArray &bytes)
 {
     const QString path = QDir(session.workDir()).filePath(name);
