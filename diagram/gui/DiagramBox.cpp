@@ -32,7 +32,12 @@ DiagramBox::DiagramBox(const FactorTable &table, QWidget *parent) : QWidget(pare
 
 DiagramDescription DiagramBox::description() const
 {
-    return describeDiagram(m_rows, scanRows(m_rows));
+    return description(scanRows(m_rows));
+}
+
+DiagramDescription DiagramBox::description(const TableScan &scan) const
+{
+    return describeDiagram(m_rows, scan);
 }
 
 void DiagramBox::setTextColour(const QColor &colour)
@@ -63,7 +68,6 @@ void DiagramBox::paintEvent(QPaintEvent *event)
         const qreal ratio = shown.devicePixelRatio();
         painter.drawImage(area, shown,
                           QRectF(QPointF(area.topLeft()) * ratio, QSizeF(area.size()) * ratio));
-        DiagramBoxAccessible::painted(*this);
     });
 }
 
@@ -88,7 +92,8 @@ void DiagramBox::pbxDiagrammPaint()
     band.top = 0;
     band.bottom = m_image.height();
     band.textHeight = diagramPainter.textHeight(TextStyle {});
-    m_layout.build(m_rows, scanRows(m_rows), m_placement, band);
+    const TableScan scan = scanRows(m_rows);
+    m_layout.build(m_rows, scan, m_placement, band);
     render(m_image);
 
     // A finer screen gets the same steps drawn at its resolution; the export keeps reading
@@ -105,6 +110,8 @@ void DiagramBox::pbxDiagrammPaint()
         if (!m_screenImage.isNull())
             render(m_screenImage);
     }
+
+    DiagramBoxAccessible::painted(*this, scan);
 
     if (m_showingMessages || m_news == m_newsShown)
         return; // nothing new since the messages were shown

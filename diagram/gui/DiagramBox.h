@@ -57,6 +57,9 @@ public:
     // screen readers. Reads the texts of the first factor rows only, and passes over every
     // row's strength.
     DiagramDescription description() const;
+    // The same from a scan of the table as it is now (scanRows), so that a paint that has
+    // scanned it already does not scan it again.
+    DiagramDescription description(const TableScan &scan) const;
 
 signals:
     // A message for the message box; the receiver returns once it has been closed.

@@ -20,14 +20,14 @@ DiagramBox &DiagramBoxAccessible::box() const
     return *static_cast<DiagramBox *>(widget());
 }
 
-void DiagramBoxAccessible::painted(DiagramBox &box)
+void DiagramBoxAccessible::painted(DiagramBox &box, const TableScan &scan)
 {
     if (!QAccessible::isActive())
         return;
     auto *self = dynamic_cast<DiagramBoxAccessible *>(QAccessible::queryAccessibleInterface(&box));
     if (!self)
         return;
-    const DiagramDescription now = box.description();
+    const DiagramDescription now = box.description(scan);
     const DiagramDescription told = std::exchange(self->m_told, now);
     if (now.name != told.name) {
         QAccessibleEvent event(&box, QAccessible::NameChanged);

@@ -19,9 +19,9 @@ public:
     // The factory installed with QAccessible::installFactory: an interface for a DiagramBox.
     static QAccessibleInterface *create(const QString &className, QObject *object);
 
-    // Sends name and description changes when the box's words differ from those last told;
-    // does nothing without an active reader.
-    static void painted(DiagramBox &box);
+    // Sends name and description changes when the box's words, read from the scan the paint
+    // drew, differ from those last told; does nothing without an active reader.
+    static void painted(DiagramBox &box, const TableScan &scan);
 
     QString text(QAccessible::Text t) const override;
 
