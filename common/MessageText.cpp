@@ -17,9 +17,26 @@ std::string messageExcerpt(std::string_view utf8)
     return std::string(utf8);
 }
 
+std::string messagePath(std::string_view utf8)
+{
+    if (utf8.size() <= MessagePathBytes)
+        return std::string(utf8);
+    const std::string_view ellipsis = "\u2026";
+    const std::size_t kept = MessagePathBytes - ellipsis.size();
+    // Both cuts on a character's first byte.
+    std::size_t headEnd = kept / 2;
+    while (headEnd > 0 && utf8::isContinuation(utf8[headEnd]))
+        --headEnd;
+    std::size_t tailStart = utf8.size() - (kept - kept / 2);
+    while (tailStart < utf8.size() && utf8::isContinuation(utf8[tailStart]))
+        ++tailStart;
+    return std::string(utf8.substr(0, headEnd)) + std::string(ellipsis) +
+           std::string(utf8.substr(tailStart));
+}
+
 std::string quotedPath(const QString &path)
 {
-    return '"' + messageExcerpt(path.toStdString()) + '"';
+    return '"' + messagePath(path.toStdString()) + '"';
 }
 
 } // namespace zw

@@ -51,10 +51,10 @@ constexpr bool AddressSanitizer = false;
 constexpr bool AddressSanitizer = false;
 #endif
 
-// A path as a message quotes it: in double quotes, cut after 200 characters.
+// A path as a message quotes it: whole, in double quotes.
 QString quoted(const QString &path)
 {
-    return u'"' + (path.size() > 200 ? path.left(200) + QStringLiteral("…") : path) + u'"';
+    return u'"' + path + u'"';
 }
 
 // What is at a path, for before-and-after comparisons: its kind and, for a regular file,
