@@ -1,16 +1,22 @@
 #pragma once
 
+#include "table/core/FactorTable.h"
+
 #include <QString>
 
+#include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zw {
 
-class FactorTable;
-
-// Reads the analysis file that AnalysisFileWriter.h describes.
+// Reads the analysis file that AnalysisFileWriter.h describes, in two steps: reading
+// (readAnalysisFile) reads, checks and collects the file into an AnalysisFileContents
+// without touching any table, so it may run on any thread; applying
+// (applyAnalysisFile) lays the contents over the table in one FactorTable::overlayRows.
 
 // The rows a load may grow the table to. Every row of a table was once appended by hand,
 // one at a time; a file that names a row at or beyond this is refused rather than
@@ -20,35 +26,56 @@ inline constexpr int MaxLoadedRowCount = 1'000'000;
 // The largest file a load reads, in bytes: offsets into the text are kept in 31 bits.
 inline constexpr std::size_t MaxAnalysisFileSize = (std::size_t(1) << 31) - 1;
 
-// Reads the file at path and lays its cells over the table in one repaint bracket.
-// Every check comes before the first change and the cells are laid all or nothing, so a
-// refused file, and one that memory runs out for at any point, leaves the table as it
-// was. Failures: "Grid file doesn't exist", "Unable to open file "<path>"" (also for a
-// pipe or device, which may block or never end), "The file "<path>" is too large to load"
-// (said before reading when the file's size is over MaxAnalysisFileSize, and at once when
-// more can be read from it than its size claimed), "Not enough memory to read "<path>"",
-// "In '<file URL>' (line L pos P): <reason>" for a file that is not well-formed or
-// declares an unsupported encoding, "EDOMHierarchyRequest in Document.InsertBefore"
-// when the root is not "CONFIG", "Not a valid grid file" when "grid/version" does not
-// read as an integer other than -1, and a message naming the entry when a row lies at
-// or beyond MaxLoadedRowCount. Paths and names from the file are quoted as excerpts.
+// A file read and checked, ready to be laid over a table. Move-only in practice: it holds
+// the file's text, which the cells point into.
+struct AnalysisFileContents
+{
+    // Offset of a cell's raw "text" value in bytes; the two values below stand for none.
+    static constexpr std::uint32_t NoText = 0xFFFFFFFF;   // an entry without "text"
+    static constexpr std::uint32_t NotNamed = 0xFFFFFFFE; // no entry names the cell
+    using RowCells = std::array<std::uint32_t, FactorTable::ColCount>;
+
+    QString path;      // names the file in messages
+    std::string bytes; // the file's text, with its values still raw
+    // By row, up to the last row an entry names; empty when the file takes no cells (no
+    // content flag, or no entry).
+    std::vector<RowCells> rows;
+};
+
+// Reads and checks the file at path. Failures: "Grid file doesn't exist", "Unable to open
+// file "<path>"" (also for a pipe or device, which may block or never end), "The file
+// "<path>" is too large to load" (said before reading when the file's size is over
+// MaxAnalysisFileSize), "The file "<path>" changed while it was read" (more could be read
+// from it than its size claimed), "Not enough memory to read "<path>"",
+// "In '<file URL>' (line L pos P): <reason>" for a file that is not well-formed or declares
+// an unsupported encoding, "EDOMHierarchyRequest in Document.InsertBefore" when the root
+// is not "CONFIG", "Not a valid grid file" when "grid/version" does not read as an integer
+// other than -1, and a message naming the entry when a row lies at or beyond
+// MaxLoadedRowCount. Names from the file are quoted as excerpts, paths whole.
 //
-// An entry whose row lies below the table's last row grows the table to take it; rows
-// are never removed. Returns true when cells were laid over the table (the content flag
-// is set and there is at least one entry), false when the file was accepted but took none.
-//
-// Memory: the file's bytes, the parser's tree pointing into them and 16 bytes per entry;
-// the tree is freed before the table's new rows are built (FactorTable::overlayRows).
+// Memory: the file's bytes, the parser's tree pointing into them and 16 bytes per row;
+// the tree is freed before it returns.
+AnalysisFileContents readAnalysisFile(const QString &path);
+
+// readAnalysisFile on bytes already read; path only names the file in messages.
+AnalysisFileContents readAnalysisBytes(std::string bytes, const QString &path);
+
+// Lays the contents' cells over the table in one repaint bracket, all or nothing: a
+// failure, and memory that runs out at any point, leaves the table as it was. An entry
+// whose row lies below the table's last row grows the table to take it; rows are never
+// removed. Returns true when cells were laid over the table. Failures: "The file "<path>"
+// is too large to load" when a row would hold more than 4 GiB of text, "Not enough memory
+// to read "<path>"".
+bool applyAnalysisFile(FactorTable &table, const AnalysisFileContents &contents);
+
+// readAnalysisFile, then applyAnalysisFile.
 bool LoadAnalysisFile(FactorTable &table, const QString &path);
 
-// LoadAnalysisFile on a copy of bytes already read; path only names the file in messages.
+// readAnalysisBytes on a copy of bytes, then applyAnalysisFile.
 bool loadAnalysisBytes(FactorTable &table, std::string_view bytes, const QString &path);
 
-// The bytes of the regular file at path, with the failures of LoadAnalysisFile for what is
-// not a readable file or is too large: one whose size is over limit is refused before a
-// byte is read, and no file is read more than one byte past the size it claims (a file
-// that grows while it is read is refused at once) or past limit (a file that claims no
-// size, as the kernel's files under /proc do, is read to its end up to there).
+// The bytes of the regular file at path, with the failures of readAnalysisFile for what is
+// not a readable file or is too large (see BoundedFileReader).
 std::string readAnalysisFileBytes(const QString &path, std::size_t limit = MaxAnalysisFileSize);
 
 } // namespace zw
