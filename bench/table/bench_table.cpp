@@ -1,7 +1,8 @@
 // Key presses on the grid at 100,000 factor rows against the same on a 1,000-row table,
 // measured in the same run, with the budget of 1.5: a typed key in the editor (a letter,
 // then Backspace, each written through to the table), a one-row move (Down and Up in turn)
-// and Page Down (with Page Up in turn), each in the middle of the table.
+// and Page Down (with Page Up in turn), each in the middle of the table, and Down on the
+// last row, which appends a row, with Up in turn, which removes it again.
 //
 // Runs on the offscreen platform unless QT_QPA_PLATFORM says otherwise.
 
@@ -152,6 +153,18 @@ int main(int argc, char *argv[])
     for (Setup *s : both) {
         if (s->grid->cursor().currentCell().row != s->middle())
             std::fprintf(stderr, "the moves did not come back to the middle row\n");
+    }
+    flip = false;
+    const auto toLast = [](Setup &s) {
+        s.grid->cursor().setCurrentCell({DescriptionColumn, s.table->rowCount() - 1});
+    };
+    report("Down on the last row / Up", compare(both, 2000, toLast, [&](Setup &s) {
+               sendKey(s.editor, (flip = !flip) ? Qt::Key_Down : Qt::Key_Up);
+           }));
+    for (Setup *s : both) {
+        if (s->table->rowCount() != s->rows + 1 ||
+            s->grid->cursor().currentCell().row != s->rows)
+            std::fprintf(stderr, "Down did not append a row that Up removed\n");
     }
     return 0;
 }

@@ -13,7 +13,7 @@
 
 namespace zw {
 
-DiagramBox::DiagramBox(const FactorTable &table, QWidget *parent) : QWidget(parent), m_rows(table)
+DiagramBox::DiagramBox(const FactorTable &table, QWidget *parent) : QWidget(parent), m_factorRows(table)
 {
     setObjectName(QStringLiteral("pbxDiagramm"));
     // Every paint covers the whole box with its image.
@@ -32,12 +32,12 @@ DiagramBox::DiagramBox(const FactorTable &table, QWidget *parent) : QWidget(pare
 
 DiagramDescription DiagramBox::description() const
 {
-    return description(scanRows(m_rows));
+    return description(scanRows(m_factorRows));
 }
 
 DiagramDescription DiagramBox::description(const TableScan &scan) const
 {
-    return describeDiagram(m_rows, scan);
+    return describeDiagram(m_factorRows, scan);
 }
 
 void DiagramBox::setTextColour(const QColor &colour)
@@ -92,8 +92,8 @@ void DiagramBox::pbxDiagrammPaint()
     band.top = 0;
     band.bottom = m_image.height();
     band.textHeight = diagramPainter.textHeight(TextStyle {});
-    const TableScan scan = scanRows(m_rows);
-    m_layout.build(m_rows, scan, m_placement, band);
+    const TableScan scan = scanRows(m_factorRows);
+    m_layout.build(m_factorRows, scan, m_placement, band);
     render(m_image);
 
     // A finer screen gets the same steps drawn at its resolution; the export keeps reading

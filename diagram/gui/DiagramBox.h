@@ -85,7 +85,7 @@ private:
     void showQueuedMessages();
     void noteNews() { ++m_news; }
 
-    const TableRows m_rows;
+    const TableRows m_factorRows;
     DiagramPlacement m_placement;
     QColor m_textColour = Qt::black;
     QImage m_image;

@@ -7,12 +7,12 @@
 namespace zw {
 
 CellNavigator::CellNavigator(const TableCursor &cursor, const RowLayout &rows)
-    : m_cursor(cursor), m_rows(rows), m_widths(ColumnWidths::fill(ColumnWidths::FormClientWidth))
+    : m_cursor(cursor), m_layout(rows), m_widths(ColumnWidths::fill(ColumnWidths::FormClientWidth))
 { }
 
 bool CellNavigator::rowShown(int row) const
 {
-    return row >= 1 && row <= lastRow() && m_rows.height(row) > 0;
+    return row >= 1 && row <= lastRow() && m_layout.height(row) > 0;
 }
 
 int CellNavigator::shownColumnFrom(int col, int direction) const
@@ -28,7 +28,7 @@ int CellNavigator::shownRowFrom(int row, int direction) const
 {
     if (row < 1 || row > lastRow())
         return -1;
-    const int found = m_rows.visibleRowFrom(row, direction);
+    const int found = m_layout.visibleRowFrom(row, direction);
     return found >= 1 && found <= lastRow() ? found : -1;
 }
 

@@ -69,7 +69,7 @@ private:
     std::optional<CellMove> appendRowAndEnter(int col) const;
 
     const TableCursor &m_cursor;
-    const RowLayout &m_rows;
+    const RowLayout &m_layout;
     ColumnWidths m_widths;
 };
 

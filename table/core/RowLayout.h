@@ -14,15 +14,29 @@ class FactorTable;
 // defaultHeight(), which the view sets from its font.
 //
 // It keeps the top of every row, so a position is O(1) and a hit O(log n), and follows the
-// table by itself: a height change re-sums the rows below it; rows appended or removed, a
-// new order, the close of a repaint bracket (inside which the table sends no height
-// notices) or a new default height re-sum every row.
+// table, by itself or through its owner (Notices): a height change re-sums the rows below it; rows appended or removed
+// (which the table does only at its end) sum only the rows from there; a new order, the
+// close of a repaint bracket (inside which the table sends no height notices) or a new
+// default height re-sum every row.
 class RowLayout : public QObject
 {
     Q_OBJECT
 
 public:
-    RowLayout(const FactorTable &table, int defaultHeight, QObject *parent = nullptr);
+    // Who hands the table's notices to the layout: the table itself, in the order of
+    // connection, or the layout's owner, which calls the handlers below before its own
+    // work, so that it reads the layout already changed.
+    enum class Notices { FromTable, FromOwner };
+
+    RowLayout(const FactorTable &table, int defaultHeight,
+              Notices notices = Notices::FromTable, QObject *parent = nullptr);
+
+    // The table's notices.
+    void onRowHeightChanged(int row) { resumFrom(row); }
+    void onRowsAppended(int first) { followRowCount(first); }
+    void onRowsRemoved(int first) { followRowCount(first); }
+    // A new order, or the close of a repaint bracket.
+    void onRowsRewritten() { rebuild(); }
 
     int rowCount() const { return int(m_tops.size()) - 1; }
 
@@ -53,6 +67,8 @@ private:
     int heightOf(int storedHeight) const;
     // Sums the rows from `row` on again.
     void resumFrom(int row);
+    // Takes the table's row count after rows from `first` on were appended or removed.
+    void followRowCount(int first);
 
     const FactorTable &m_table;
     int m_defaultHeight;

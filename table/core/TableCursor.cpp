@@ -5,8 +5,11 @@
 
 namespace zw {
 
-TableCursor::TableCursor(FactorTable &table, QObject *parent) : QObject(parent), m_table(table)
+TableCursor::TableCursor(FactorTable &table, Notices notices, QObject *parent)
+    : QObject(parent), m_table(table)
 {
+    if (notices == Notices::FromOwner)
+        return;
     connect(&table, &FactorTable::rowsPermuted, this, &TableCursor::onRowsPermuted);
     connect(&table, &FactorTable::rowsRemoved, this, &TableCursor::onRowsRemoved);
 }

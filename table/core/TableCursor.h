@@ -23,7 +23,7 @@ struct CellMove
 // the automatic-row rules (see CellNavigator). The grid owns it; the table knows nothing
 // of it.
 //
-// It follows the table: the current cell moves with its row when the rows are put in a new
+// It follows the table (by itself or through its owner, Notices): the current cell moves with its row when the rows are put in a new
 // order, and up to the new last row when its row is removed. At start the current cell is (1, 1) and
 // no appended row is pending.
 class TableCursor : public QObject
@@ -31,7 +31,12 @@ class TableCursor : public QObject
     Q_OBJECT
 
 public:
-    explicit TableCursor(FactorTable &table, QObject *parent = nullptr);
+    // Who hands the table's notices to the cursor: the table itself, or the cursor's owner,
+    // which calls the handlers below in an order it states.
+    enum class Notices { FromTable, FromOwner };
+
+    explicit TableCursor(FactorTable &table, Notices notices = Notices::FromTable,
+                         QObject *parent = nullptr);
 
     const FactorTable &table() const { return m_table; }
 
@@ -49,12 +54,14 @@ public:
     // appended (typing, paste, load); then the current cell moves to the target.
     void apply(const CellMove &move);
 
+    // The table's notices.
+    void onRowsPermuted(const std::vector<int> &order);
+    void onRowsRemoved();
+
 signals:
     void currentCellChanged(zw::CellPos current, zw::CellPos previous);
 
 private:
-    void onRowsPermuted(const std::vector<int> &order);
-    void onRowsRemoved();
 
     FactorTable &m_table;
     CellPos m_current;

@@ -14,7 +14,7 @@ ViewCells::ViewCells(const RowLayout &rows, std::int64_t top, std::int64_t botto
         const int row = rows.rowAt(y);
         if (row < 1)
             break;
-        m_rows.push_back(row);
+        m_rowsInView.push_back(row);
         y = rows.bottom(row);
     }
 }
@@ -25,7 +25,7 @@ std::optional<CellPos> ViewCells::cellAt(int index) const
         return std::nullopt;
     const int slot = index / FactorTable::ColCount;
     const int col = index % FactorTable::ColCount;
-    return CellPos {col, slot == 0 ? 0 : m_rows[std::size_t(slot - 1)]};
+    return CellPos {col, slot == 0 ? 0 : m_rowsInView[std::size_t(slot - 1)]};
 }
 
 int ViewCells::indexOf(CellPos cell) const
@@ -35,10 +35,10 @@ int ViewCells::indexOf(CellPos cell) const
     if (cell.row == 0)
         return cell.col;
     // The rows in view are in ascending order.
-    const auto found = std::lower_bound(m_rows.begin(), m_rows.end(), cell.row);
-    if (found == m_rows.end() || *found != cell.row)
+    const auto found = std::lower_bound(m_rowsInView.begin(), m_rowsInView.end(), cell.row);
+    if (found == m_rowsInView.end() || *found != cell.row)
         return -1;
-    return int(found - m_rows.begin() + 1) * FactorTable::ColCount + cell.col;
+    return int(found - m_rowsInView.begin() + 1) * FactorTable::ColCount + cell.col;
 }
 
 } // namespace zw

@@ -22,9 +22,9 @@ public:
     // The rows drawn in the layout's band [top, bottom) of pixel rows, bottom exclusive.
     ViewCells(const RowLayout &rows, std::int64_t top, std::int64_t bottom);
 
-    int count() const { return int(m_rows.size() + 1) * FactorTable::ColCount; }
+    int count() const { return int(m_rowsInView.size() + 1) * FactorTable::ColCount; }
     // The factor rows in view, top first.
-    const std::vector<int> &rows() const { return m_rows; }
+    const std::vector<int> &rows() const { return m_rowsInView; }
     // The cell with that number; nothing outside 0 .. count() - 1.
     std::optional<CellPos> cellAt(int index) const;
     // The number of a cell; -1 when it is not in view (below the header row) or outside
@@ -32,7 +32,7 @@ public:
     int indexOf(CellPos cell) const;
 
 private:
-    std::vector<int> m_rows;
+    std::vector<int> m_rowsInView;
 };
 
 } // namespace zw

@@ -59,8 +59,9 @@ QString cellName(const FactorTable &table, CellPos cell)
 } // namespace
 
 FactorGrid::FactorGrid(FactorTable &table, QWidget *parent)
-    : QAbstractScrollArea(parent), m_table(table), m_rows(table, 0), m_cursor(table),
-      m_navigator(m_cursor, m_rows)
+    : QAbstractScrollArea(parent), m_table(table), m_layout(table, 0, RowLayout::Notices::FromOwner),
+      m_cursor(table, TableCursor::Notices::FromOwner),
+      m_navigator(m_cursor, m_layout)
 {
     setObjectName(QStringLiteral("sgdDaten"));
     // A sunken border 2 pixels wide, the same on every side: a sunken panel's light right and
@@ -75,7 +76,7 @@ FactorGrid::FactorGrid(FactorTable &table, QWidget *parent)
     viewport()->setMouseTracking(true);
     viewport()->setAutoFillBackground(false);
 
-    m_rows.setDefaultHeight(defaultRowHeight());
+    m_layout.setDefaultHeight(defaultRowHeight());
 
     m_editor = new QLineEdit(viewport());
     m_editor->setObjectName(QStringLiteral("sgdDatenEditor"));
@@ -89,21 +90,34 @@ FactorGrid::FactorGrid(FactorTable &table, QWidget *parent)
     using Change = QAccessibleTableModelChangeEvent;
     connect(&m_table, &FactorTable::cellChanged, this,
             [this](int col, int row) { guarded([&] { onCellChanged(col, row); }); });
-    connect(&m_table, &FactorTable::rowHeightChanged, this,
-            [this](int row) { guarded([&] { onRowsChanged(Change::DataChanged, row, row); }); });
+    // The table's notices reach the layout and the cursor through the grid, each before
+    // the grid's own handler, which reads both.
+    connect(&m_table, &FactorTable::rowHeightChanged, this, [this](int row) {
+        guarded([&] { m_layout.onRowHeightChanged(row); });
+        guarded([&] { onRowsChanged(Change::DataChanged, row, row); });
+    });
     connect(&m_table, &FactorTable::rowsAppended, this, [this](int first, int last) {
+        guarded([&] { m_layout.onRowsAppended(first); });
         guarded([&] { onRowsChanged(Change::RowsInserted, first, last); });
     });
     connect(&m_table, &FactorTable::rowsRemoved, this, [this](int first, int last) {
+        guarded([&] { m_layout.onRowsRemoved(first); });
+        guarded([&] { m_cursor.onRowsRemoved(); });
         guarded([&] { onRowsChanged(Change::RowsRemoved, first, last); });
     });
     connect(&m_cursor, &TableCursor::currentCellChanged, this,
             [this](CellPos current, CellPos previous) {
                 guarded([&] { onCurrentCellChanged(current, previous); });
             });
-    const auto everythingChanged = [this] { guarded([&] { onUpdateFinished(); }); };
-    connect(&m_table, &FactorTable::rowsPermuted, this, everythingChanged);
-    connect(&m_table, &FactorTable::updateFinished, this, everythingChanged);
+    connect(&m_table, &FactorTable::rowsPermuted, this, [this](const std::vector<int> &order) {
+        guarded([&] { m_layout.onRowsRewritten(); });
+        guarded([&] { m_cursor.onRowsPermuted(order); });
+        guarded([&] { onUpdateFinished(); });
+    });
+    connect(&m_table, &FactorTable::updateFinished, this, [this] {
+        guarded([&] { m_layout.onRowsRewritten(); });
+        guarded([&] { onUpdateFinished(); });
+    });
     connect(this, &FactorGrid::headerClicked, this,
             [this](int column) { guarded([&] { m_sorter.headerClicked(m_table, column); }); });
 
@@ -136,19 +150,19 @@ QRect FactorGrid::dataArea() const
 
 std::int64_t FactorGrid::layoutY(int viewportY) const
 {
-    return std::int64_t(viewportY) - headerHeight() + verticalScrollBar()->value() + m_rows.top(1);
+    return std::int64_t(viewportY) - headerHeight() + verticalScrollBar()->value() + m_layout.top(1);
 }
 
 int FactorGrid::viewportY(std::int64_t layoutY) const
 {
-    return clampToInt(layoutY - m_rows.top(1) - verticalScrollBar()->value() + headerHeight());
+    return clampToInt(layoutY - m_layout.top(1) - verticalScrollBar()->value() + headerHeight());
 }
 
 int FactorGrid::factorRowAt(int y) const
 {
     if (y < headerHeight())
         return -1;
-    const int row = m_rows.rowAt(layoutY(y));
+    const int row = m_layout.rowAt(layoutY(y));
     return row >= 1 ? row : -1;
 }
 
@@ -157,21 +171,21 @@ QRect FactorGrid::cellRect(int col, int row) const
     const ColumnWidths &widths = columnWidths();
     if (row == 0)
         return QRect(widths.left(col), 0, widths.width(col), headerHeight());
-    return QRect(widths.left(col), viewportY(m_rows.top(row)), widths.width(col),
-                 m_rows.height(row));
+    return QRect(widths.left(col), viewportY(m_layout.top(row)), widths.width(col),
+                 m_layout.height(row));
 }
 
 int FactorGrid::pageRows() const
 {
-    const std::int64_t first = m_rows.top(1) + verticalScrollBar()->value();
+    const std::int64_t first = m_layout.top(1) + verticalScrollBar()->value();
     const std::int64_t end = first + std::max(0, viewport()->height() - headerHeight());
-    int top = m_rows.rowAt(first);
+    int top = m_layout.rowAt(first);
     if (top < 0)
         return 1;
-    if (m_rows.top(top) < first)
+    if (m_layout.top(top) < first)
         ++top;
-    int bottom = end - 1 < m_rows.totalHeight() ? m_rows.rowAt(end - 1) : m_table.rowCount() - 1;
-    if (bottom >= 0 && m_rows.bottom(bottom) > end)
+    int bottom = end - 1 < m_layout.totalHeight() ? m_layout.rowAt(end - 1) : m_table.rowCount() - 1;
+    if (bottom >= 0 && m_layout.bottom(bottom) > end)
         --bottom;
     return std::max(1, bottom - top);
 }
@@ -183,8 +197,8 @@ void FactorGrid::ensureRowVisible(int row)
     const std::int64_t view = viewport()->height() - headerHeight();
     if (view <= 0)
         return;
-    const std::int64_t rowTop = m_rows.top(row) - m_rows.top(1);
-    const std::int64_t rowBottom = rowTop + m_rows.height(row);
+    const std::int64_t rowTop = m_layout.top(row) - m_layout.top(1);
+    const std::int64_t rowBottom = rowTop + m_layout.height(row);
     std::int64_t scroll = verticalScrollBar()->value();
     if (rowTop < scroll)
         scroll = rowTop;
@@ -217,12 +231,12 @@ int FactorGrid::rowBorderAt(QPoint pos) const
     if (pos.x() < 0 || pos.x() >= ColumnWidths::NumberColumnWidth || pos.y() < header)
         return -1;
     const std::int64_t y = layoutY(pos.y());
-    const int row = m_rows.rowAt(y);
+    const int row = m_layout.rowAt(y);
     // Borders are the bottom edges of rows; the grid line is the last pixel of a row.
     // Below the last row only the table's bottom edge is near; in a row, its two edges.
     const std::int64_t none = -1;
-    const std::int64_t candidates[2] = {row >= 0 ? m_rows.top(row) : m_rows.totalHeight(),
-                                        row >= 0 ? m_rows.bottom(row) : none};
+    const std::int64_t candidates[2] = {row >= 0 ? m_layout.top(row) : m_layout.totalHeight(),
+                                        row >= 0 ? m_layout.bottom(row) : none};
     int found = -1;
     std::int64_t nearest = BorderGrip + 1;
     for (const std::int64_t border : candidates) {
@@ -232,7 +246,7 @@ int FactorGrid::rowBorderAt(QPoint pos) const
         // Rows scrolled under the header row cannot be taken.
         if (distance >= nearest || viewportY(border) - 1 < header)
             continue;
-        const int next = m_rows.rowAt(border);
+        const int next = m_layout.rowAt(border);
         // The last row that ends at the border: a row of height 0 there is taken first,
         // so it can be pulled open again.
         const int above = next < 0 ? m_table.rowCount() - 1 : next - 1;
@@ -336,13 +350,13 @@ void FactorGrid::updateColumnWidths()
 
 void FactorGrid::updateScrollRange()
 {
-    const std::int64_t content = m_rows.totalHeight() - m_rows.top(1);
+    const std::int64_t content = m_layout.totalHeight() - m_layout.top(1);
     const int view = std::max(0, viewport()->height() - headerHeight());
     QScrollBar *bar = verticalScrollBar();
     bar->setRange(
         0, int(std::clamp<std::int64_t>(content - view, 0, std::numeric_limits<int>::max() / 2)));
     bar->setPageStep(std::max(1, view));
-    bar->setSingleStep(std::max(1, m_rows.defaultHeight()));
+    bar->setSingleStep(std::max(1, m_layout.defaultHeight()));
 }
 
 // ---- the editor ---------------------------------------------------------------------------
@@ -635,7 +649,7 @@ void FactorGrid::changeEvent(QEvent *event)
     guarded([&] {
         QAbstractScrollArea::changeEvent(event);
         if (event->type() == QEvent::FontChange) {
-            m_rows.setDefaultHeight(defaultRowHeight());
+            m_layout.setDefaultHeight(defaultRowHeight());
             updateScrollRange();
             placeEditor();
             viewport()->update();
@@ -703,7 +717,7 @@ void FactorGrid::mousePressEvent(QMouseEvent *event)
         if (sizedRow >= 1) {
             m_drag = Drag::RowBorder;
             m_dragIndex = sizedRow;
-            m_dragStartHeight = m_rows.height(sizedRow);
+            m_dragStartHeight = m_layout.height(sizedRow);
             m_dragStartY = pos.y();
             return;
         }
@@ -861,10 +875,10 @@ void FactorGrid::paintEvent(QPaintEvent *event)
             painter.setClipRect(area.intersected(clip));
             // Only the rows in view are visited.
             int row = factorRowAt(std::max(header, clip.top()));
-            int y = row >= 1 ? viewportY(m_rows.top(row)) : 0;
+            int y = row >= 1 ? viewportY(m_layout.top(row)) : 0;
             for (; row >= 1 && row < m_table.rowCount() && y <= clip.bottom(); ++row) {
-                drawRow(row, y, m_rows.height(row));
-                y += m_rows.height(row);
+                drawRow(row, y, m_layout.height(row));
+                y += m_layout.height(row);
             }
             painter.restore();
         }

@@ -33,7 +33,8 @@ namespace zw {
 // is built. The editor is named after the current cell ("Bezeichnung, Zeile 2"), and a move
 // of the cell is announced as a focus event.
 //
-// It owns the cursor (the current cell and the pending appended row): it asks the
+// It owns the cursor (the current cell and the pending appended row) and the row layout,
+// and hands them the table's notices itself, before its own handlers read them. It asks the
 // navigator where a key leads and applies the answer. The editor's keys come to the grid
 // first through its event filter. Keys it does not take are ignored, so they go on to the
 // window's menu shortcuts; Esc in the editor closes it and goes on, Ctrl+C copies and goes on.
@@ -48,7 +49,7 @@ public:
     TableCursor &cursor() { return m_cursor; }
     const TableCursor &cursor() const { return m_cursor; }
     const ColumnWidths &columnWidths() const { return m_navigator.columnWidths(); }
-    const RowLayout &rowLayout() const { return m_rows; }
+    const RowLayout &rowLayout() const { return m_layout; }
     // The height of the text "Fj" in the grid's font plus 7 pixels.
     int defaultRowHeight() const;
 
@@ -126,7 +127,7 @@ private:
     void updateScrollRange();
     void updateCell(CellPos cell);
 
-    int headerHeight() const { return m_rows.height(0); }
+    int headerHeight() const { return m_layout.height(0); }
     QRect dataArea() const;
     // The layout y of a viewport y in the data area.
     std::int64_t layoutY(int viewportY) const;
@@ -141,7 +142,7 @@ private:
     void drawCell(QPainter &painter, int col, int row, const QRect &rect) const;
 
     FactorTable &m_table;
-    RowLayout m_rows;
+    RowLayout m_layout;
     TableCursor m_cursor;
     CellNavigator m_navigator;
     ColumnSorter m_sorter;
