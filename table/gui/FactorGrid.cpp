@@ -452,157 +452,147 @@ bool FactorGrid::navigate(const std::optional<CellMove> &move)
 
 // ---- keys ---------------------------------------------------------------------------------
 
-bool FactorGrid::navigationKey(QKeyEvent *event, bool inEditor)
+// Every key of the table, with the editor open (inEditor) or closed, in the order the
+// rules are read. A key no rule takes is the line edit's when the editor is open, and goes
+// on to the window when it is closed.
+FactorGrid::KeyOutcome FactorGrid::keyRule(QKeyEvent *event, bool inEditor)
 {
     const Qt::KeyboardModifiers mods = heldModifiers(event);
     const bool plain = mods == Qt::NoModifier;
     const bool plainOrShift = plain || mods == Qt::ShiftModifier;
     const bool ctrl = mods == Qt::ControlModifier;
-    switch (event->key()) {
-    case Qt::Key_Up:
-    case Qt::Key_Down:
-        if (!plainOrShift)
-            return false;
-        navigate(m_navigator.moveRow(event->key() == Qt::Key_Up ? -1 : 1));
-        return true;
-    case Qt::Key_PageUp:
-    case Qt::Key_PageDown:
-        if (!plainOrShift)
-            return false;
-        navigate(m_navigator.movePage(event->key() == Qt::Key_PageUp ? -1 : 1, pageRows()));
-        return true;
-    case Qt::Key_Tab:
-    case Qt::Key_Backtab:
-        if (!plainOrShift)
-            return false;
-        navigate(
-            m_navigator.moveInReadingOrder(event->key() == Qt::Key_Tab && plain ? 1 : -1, true));
-        return true;
-    case Qt::Key_Home:
-    case Qt::Key_End: {
-        const int direction = event->key() == Qt::Key_Home ? -1 : 1;
-        if (!ctrl && (inEditor || !plainOrShift))
-            return false;
-        navigate(ctrl ? m_navigator.moveToColumnEnd(direction)
-                      : m_navigator.moveToRowEnd(direction));
-        return true;
-    }
-    case Qt::Key_Left:
-    case Qt::Key_Right:
-        if (inEditor || !plainOrShift)
-            return false;
-        navigate(m_navigator.moveColumn(event->key() == Qt::Key_Left ? -1 : 1));
-        return true;
-    default:
-        return false;
-    }
-}
-
-bool FactorGrid::editorKeyPress(QKeyEvent *event)
-{
-    const Qt::KeyboardModifiers mods = heldModifiers(event);
     const int key = event->key();
-    // The grid takes the key: accepted, or ignored so that it goes on to the window.
-    const auto take = [event](bool accepted) {
-        event->setAccepted(accepted);
-        return true;
+    const CellPos current = m_cursor.currentCell();
+    const auto move = [this](const std::optional<CellMove> &to) {
+        navigate(to);
+        return KeyOutcome::Taken;
     };
 
-    if (key == Qt::Key_Escape) {
-        // The text typed so far is already in the cell. The key goes on to the window.
-        closeEditor();
-        return take(false);
-    }
-    // Never the editor's: a line edit would type Ctrl+Alt+S as "s".
+    // Never the editor's (a line edit would type Ctrl+Alt+S as "s") nor the grid's.
     if (mods & (Qt::AltModifier | Qt::MetaModifier))
-        return take(false);
-    if (navigationKey(event, true))
-        return take(true);
-    // Not the focus chain's: an ignored Tab goes on to the parents.
-    if (key == Qt::Key_Tab || key == Qt::Key_Backtab)
-        return take(false);
-    if ((key == Qt::Key_Return || key == Qt::Key_Enter) &&
-        (mods == Qt::NoModifier || mods == Qt::ShiftModifier)) {
-        navigate(m_navigator.moveInReadingOrder(mods == Qt::NoModifier ? 1 : -1, false));
-        return take(true);
+        return KeyOutcome::PassedOn;
+    switch (key) {
+    case Qt::Key_Escape:
+        // The text typed so far is already in the cell.
+        if (inEditor)
+            closeEditor();
+        return KeyOutcome::PassedOn;
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+        if (plainOrShift)
+            return move(m_navigator.moveRow(key == Qt::Key_Up ? -1 : 1));
+        break;
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+        if (plainOrShift)
+            return move(m_navigator.movePage(key == Qt::Key_PageUp ? -1 : 1, pageRows()));
+        break;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+        if (plainOrShift)
+            return move(m_navigator.moveInReadingOrder(key == Qt::Key_Tab && plain ? 1 : -1, true));
+        // Not the focus chain's: an ignored Tab goes on to the parents.
+        return KeyOutcome::PassedOn;
+    case Qt::Key_Home:
+    case Qt::Key_End: {
+        const int direction = key == Qt::Key_Home ? -1 : 1;
+        if (ctrl)
+            return move(m_navigator.moveToColumnEnd(direction));
+        // In the editor they move the caret.
+        if (!inEditor && plainOrShift)
+            return move(m_navigator.moveToRowEnd(direction));
+        break;
     }
-    if ((key == Qt::Key_Left || key == Qt::Key_Right) && mods == Qt::NoModifier) {
-        // At the start (or end) of the text, or with all of it selected, the arrow leaves
-        // the cell; otherwise it moves the caret.
-        const int length = int(m_editor->text().size());
-        const bool allSelected = m_editor->hasSelectedText() && m_editor->selectionStart() == 0 &&
-                                 m_editor->selectionLength() == length;
-        const int caretEdge = key == Qt::Key_Left ? 0 : length;
-        if (allSelected ||
-            (!m_editor->hasSelectedText() && m_editor->cursorPosition() == caretEdge)) {
-            navigate(m_navigator.moveColumn(key == Qt::Key_Left ? -1 : 1));
-            return take(true);
+    case Qt::Key_Left:
+    case Qt::Key_Right: {
+        const int direction = key == Qt::Key_Left ? -1 : 1;
+        if (!inEditor && plainOrShift)
+            return move(m_navigator.moveColumn(direction));
+        // In the editor the arrow leaves the cell at the start (or end) of the text, or
+        // with all of it selected; otherwise it moves the caret.
+        if (inEditor && plain) {
+            const int length = int(m_editor->text().size());
+            const bool allSelected = m_editor->hasSelectedText() &&
+                                     m_editor->selectionStart() == 0 &&
+                                     m_editor->selectionLength() == length;
+            const int caretEdge = direction < 0 ? 0 : length;
+            if (allSelected ||
+                (!m_editor->hasSelectedText() && m_editor->cursorPosition() == caretEdge))
+                return move(m_navigator.moveColumn(direction));
         }
+        break;
     }
-    if (key == Qt::Key_F2 && mods == Qt::NoModifier) {
-        m_editor->deselect();
-        m_editor->end(false);
-        return take(true);
-    }
-    if (event->matches(QKeySequence::Copy)) {
-        // The editor copies its selection; the key still goes on to the window.
-        m_editor->copy();
-        return take(false);
-    }
-
-    if (isTypedCharacter(event) || key == Qt::Key_Delete || key == Qt::Key_Backspace)
-        m_cursor.keepAppendedRow();
-    return false;
-}
-
-void FactorGrid::gridKeyPress(QKeyEvent *event)
-{
-    if (m_editorOpen) {
-        // Passed up from the open editor, which has had its say.
-        event->ignore();
-        return;
-    }
-    if (navigationKey(event, false)) {
-        event->accept();
-        return;
-    }
-    const Qt::KeyboardModifiers mods = heldModifiers(event);
-    const CellPos current = m_cursor.currentCell();
-    const int key = event->key();
-    if ((key == Qt::Key_Return || key == Qt::Key_Enter) &&
-        (mods == Qt::NoModifier || mods == Qt::ShiftModifier)) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (!plainOrShift)
+            break;
+        if (inEditor)
+            return move(m_navigator.moveInReadingOrder(plain ? 1 : -1, false));
         openEditor(EditorText::SelectAll);
-    } else if (key == Qt::Key_F2 && mods == Qt::NoModifier) {
-        openEditor(EditorText::CaretAtEnd);
-    } else if (key == Qt::Key_Delete && mods == Qt::NoModifier) {
-        m_table.setCell(current.col, current.row, {});
-    } else if (key == Qt::Key_C && mods == Qt::ControlModifier) {
-        QGuiApplication::clipboard()->setText(m_table.cellText(current.col, current.row));
-        // Not consumed: the window's Ctrl+C runs after the copy.
-        event->ignore();
-        return;
-    } else if (key == Qt::Key_X && mods == Qt::ControlModifier) {
-        QGuiApplication::clipboard()->setText(m_table.cellText(current.col, current.row));
-        m_table.setCell(current.col, current.row, {});
-    } else if (key == Qt::Key_V && mods == Qt::ControlModifier) {
-        const QMimeData *data = QGuiApplication::clipboard()->mimeData();
-        if (data && data->hasText()) {
-            const QByteArray text = data->text().toUtf8();
-            pasteBlock(m_table, current,
-                       std::string_view(text.constData(), std::size_t(text.size())));
+        return KeyOutcome::Taken;
+    case Qt::Key_F2:
+        if (!plain)
+            break;
+        if (inEditor) {
+            m_editor->deselect();
+            m_editor->end(false);
+        } else {
+            openEditor(EditorText::CaretAtEnd);
         }
-    } else if (isTypedCharacter(event)) {
+        return KeyOutcome::Taken;
+    case Qt::Key_Delete:
+        if (!inEditor && plain) {
+            m_table.setCell(current.col, current.row, {});
+            return KeyOutcome::Taken;
+        }
+        break;
+    case Qt::Key_C:
+        // Not consumed: the window's Ctrl+C runs after the copy.
+        if (!inEditor && ctrl) {
+            QGuiApplication::clipboard()->setText(m_table.cellText(current.col, current.row));
+            return KeyOutcome::PassedOn;
+        }
+        break;
+    case Qt::Key_X:
+        if (!inEditor && ctrl) {
+            QGuiApplication::clipboard()->setText(m_table.cellText(current.col, current.row));
+            m_table.setCell(current.col, current.row, {});
+            return KeyOutcome::Taken;
+        }
+        break;
+    case Qt::Key_V:
+        if (!inEditor && ctrl) {
+            const QMimeData *data = QGuiApplication::clipboard()->mimeData();
+            if (data && data->hasText()) {
+                const QByteArray text = data->text().toUtf8();
+                pasteBlock(m_table, current,
+                           std::string_view(text.constData(), std::size_t(text.size())));
+            }
+            return KeyOutcome::Taken;
+        }
+        break;
+    default:
+        break;
+    }
+
+    if (inEditor) {
+        if (event->matches(QKeySequence::Copy)) {
+            // The editor copies its selection; the key still goes on to the window.
+            m_editor->copy();
+            return KeyOutcome::PassedOn;
+        }
+        if (isTypedCharacter(event) || key == Qt::Key_Delete || key == Qt::Key_Backspace)
+            m_cursor.keepAppendedRow();
+        return KeyOutcome::Typed;
+    }
+    if (isTypedCharacter(event)) {
         openEditor(EditorText::SelectAll);
         const std::unique_ptr<QKeyEvent> typed(event->clone());
         QCoreApplication::sendEvent(m_editor, typed.get());
-    } else {
-        event->ignore();
-        return;
+        return KeyOutcome::Taken;
     }
-    event->accept();
+    return KeyOutcome::PassedOn;
 }
-
-// ---- event handlers -----------------------------------------------------------------------
 
 bool FactorGrid::focusNextPrevChild(bool)
 {
@@ -612,16 +602,25 @@ bool FactorGrid::focusNextPrevChild(bool)
 
 bool FactorGrid::eventFilter(QObject *watched, QEvent *event)
 {
-    bool taken = false;
-    if (watched == m_editor && event->type() == QEvent::KeyPress)
-        guarded([&] { taken = editorKeyPress(static_cast<QKeyEvent *>(event)); });
-    return taken;
+    if (watched != m_editor || event->type() != QEvent::KeyPress)
+        return false;
+    auto *key = static_cast<QKeyEvent *>(event);
+    KeyOutcome outcome = KeyOutcome::Typed;
+    guarded([&] { outcome = keyRule(key, true); });
+    if (outcome == KeyOutcome::Typed)
+        return false;
+    // Kept from the line edit; an ignored key goes on to the window.
+    key->setAccepted(outcome == KeyOutcome::Taken);
+    return true;
 }
 
 void FactorGrid::keyPressEvent(QKeyEvent *event)
 {
-    event->ignore();
-    guarded([&] { gridKeyPress(event); });
+    // A key that comes up from the open editor has had its rule there.
+    KeyOutcome outcome = KeyOutcome::PassedOn;
+    if (!m_editorOpen)
+        guarded([&] { outcome = keyRule(event, false); });
+    event->setAccepted(outcome == KeyOutcome::Taken);
 }
 
 void FactorGrid::focusInEvent(QFocusEvent *event)

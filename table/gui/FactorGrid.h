@@ -95,12 +95,15 @@ private:
     enum class Drag { None, SelectCells, RowBorder, HeaderCell };
     enum class EditorText { SelectAll, CaretAtEnd, KeepIfSame };
 
-    // Keys common to the open editor and the grid with the editor closed; true when taken.
-    bool navigationKey(QKeyEvent *event, bool inEditor);
-    // A key on its way to the open editor; true when the grid took it (accepted, or
-    // ignored so that it goes on to the window), false when it is the line edit's.
-    bool editorKeyPress(QKeyEvent *event);
-    void gridKeyPress(QKeyEvent *event);
+    // What became of a key.
+    enum class KeyOutcome {
+        Taken,    // the grid acted on it (a move, an edit of the cell, the editor opened)
+        Typed,    // the open line edit's: it types or moves the caret
+        PassedOn, // ignored, so it goes on to the window's menu keys
+    };
+    // Every key's rule in one place, for a key on its way to the open editor (inEditor) or
+    // to the grid with the editor closed; acts on the key and says what became of it.
+    KeyOutcome keyRule(QKeyEvent *event, bool inEditor);
     // Applies a move the navigator answered as a user move: the editor opens on the new
     // cell with its text selected, and the view follows. False when there is no move.
     bool navigate(const std::optional<CellMove> &move);
