@@ -87,9 +87,32 @@ FailureAnswer QtDialogs::showFailure(QWidget *owner, const QString &title, const
     QPushButton *ok = box.addButton(QStringLiteral("&OK"), QMessageBox::AcceptRole);
     QPushButton *cancel = box.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
     box.setDefaultButton(ok);
+    // Esc and the close box are habits, not a choice to end the program.
+    box.setEscapeButton(ok);
+    box.exec();
+    return box.clickedButton() == cancel ? FailureAnswer::Cancel : FailureAnswer::Ok;
+}
+
+SaveChangesAnswer QtDialogs::askSaveChanges(QWidget *owner, const QString &title,
+                                            const QString &text)
+{
+    QMessageBox box(QMessageBox::NoIcon, title, text, QMessageBox::NoButton, owner);
+    box.setObjectName(QStringLiteral("saveChangesQuestion"));
+    box.setTextFormat(Qt::PlainText);
+    // Each button has its first letter as its access key, which in a message box works
+    // without Alt too.
+    QPushButton *save = box.addButton(QStringLiteral("&Speichern"), QMessageBox::AcceptRole);
+    QPushButton *discard =
+        box.addButton(QStringLiteral("&Verwerfen"), QMessageBox::DestructiveRole);
+    QPushButton *cancel = box.addButton(QStringLiteral("&Abbrechen"), QMessageBox::RejectRole);
+    box.setDefaultButton(save);
     box.setEscapeButton(cancel);
     box.exec();
-    return box.clickedButton() == ok ? FailureAnswer::Ok : FailureAnswer::Cancel;
+    if (box.clickedButton() == save)
+        return SaveChangesAnswer::Save;
+    if (box.clickedButton() == discard)
+        return SaveChangesAnswer::Discard;
+    return SaveChangesAnswer::Cancel;
 }
 
 namespace {

@@ -25,6 +25,9 @@ struct FileDialogRequest
 
 enum class FailureAnswer { Ok, Cancel };
 
+// The answers to the question whether to save unsaved changes first.
+enum class SaveChangesAnswer { Save, Discard, Cancel };
+
 using CustomColours = std::array<QColor, 16>;
 
 // The one seam through which the program opens modal dialogs. The program uses
@@ -38,9 +41,13 @@ public:
     // The text stands on one line where the screen is wide enough.
     virtual void showMessage(QWidget *owner, const QString &title, const QString &text) = 0;
     // The failure dialog: error icon, "&OK" (default) and "Cancel"; Esc and the close
-    // box answer Cancel.
+    // box answer OK, so only the button itself ends the program.
     virtual FailureAnswer showFailure(QWidget *owner, const QString &title,
                                       const QString &text) = 0;
+    // The question before unsaved changes would go: no icon, "&Speichern" (default),
+    // "&Verwerfen" and "&Abbrechen"; Esc and the close box answer Abbrechen.
+    virtual SaveChangesAnswer askSaveChanges(QWidget *owner, const QString &title,
+                                             const QString &text) = 0;
     // A file dialog; the chosen path, or nothing when cancelled.
     virtual std::optional<QString> askFileName(QWidget *owner,
                                                const FileDialogRequest &request) = 0;
@@ -61,6 +68,8 @@ class QtDialogs : public Dialogs
 public:
     void showMessage(QWidget *owner, const QString &title, const QString &text) override;
     FailureAnswer showFailure(QWidget *owner, const QString &title, const QString &text) override;
+    SaveChangesAnswer askSaveChanges(QWidget *owner, const QString &title,
+                                     const QString &text) override;
     std::optional<QString> askFileName(QWidget *owner, const FileDialogRequest &request) override;
     std::optional<QColor> askColour(QWidget *owner, const QColor &initial,
                                     CustomColours &customColours) override;

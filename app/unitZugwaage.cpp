@@ -19,6 +19,9 @@
 #include <QKeyEvent>
 #include <QMenuBar>
 #include <QScreen>
+#include <QSessionManager>
+
+#include <limits>
 
 namespace zw {
 
@@ -29,6 +32,21 @@ const QString InfoText = QStringLiteral(
 const QString UpdateText =
     QStringLiteral("Das automatisierte Update steht noch nicht zur Verf\u00fcgung. Besuchen Sie "
                    "https://zugwaage.example.org, um die aktuelleste Version zu beziehen!");
+
+QString saveChangesQuestion(TfrmZugwaage::LeavingFor purpose)
+{
+    const QString changes =
+        QStringLiteral("Die Tabelle enth\u00e4lt ungespeicherte \u00c4nderungen. ");
+    switch (purpose) {
+    case TfrmZugwaage::LeavingFor::Schliessen:
+        return changes + QStringLiteral("Vor dem Schlie\u00dfen speichern?");
+    case TfrmZugwaage::LeavingFor::Oeffnen:
+        return changes + QStringLiteral("Vor dem \u00d6ffnen speichern?");
+    case TfrmZugwaage::LeavingFor::Beenden:
+        break;
+    }
+    return changes + QStringLiteral("Vor dem Beenden speichern?");
+}
 
 // The page control's distances to the client area's edges; it follows every resize.
 constexpr QMargins PageControlDistances(16, 25, 11, 17);
@@ -90,6 +108,13 @@ TfrmZugwaage::TfrmZugwaage(QWidget *parent)
 
     resizeToClientSize();
     sgdDaten->setFocus();
+
+    m_savedRevision = m_table->textRevision();
+    m_endAgreedRevision = std::numeric_limits<std::uint64_t>::max();
+    // Where the session lets programs ask, the end of the session asks like Beenden.
+    if (auto *application = qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        connect(application, &QGuiApplication::commitDataRequest, this,
+                [this](QSessionManager &manager) { guarded([&] { commitData(manager); }); });
 }
 
 TfrmZugwaage::~TfrmZugwaage()
@@ -208,9 +233,51 @@ void TfrmZugwaage::keyPressEvent(QKeyEvent *event)
 
 void TfrmZugwaage::closeEvent(QCloseEvent *event)
 {
-    // No question is asked and nothing is saved: closing is always allowed.
-    event->accept();
-    guarded([&] { emit closed(); });
+    // Closed only once the question, if there is one, lets the table go; a failed save
+    // keeps the window.
+    event->ignore();
+    guarded([&] {
+        if (m_table->textRevision() != m_endAgreedRevision &&
+            !maySaveChanges(LeavingFor::Beenden))
+            return;
+        event->accept();
+        emit closed();
+    });
+}
+
+void TfrmZugwaage::commitData(QSessionManager &manager)
+{
+    if (!hasUnsavedChanges() || !manager.allowsInteraction())
+        return;
+    bool goOn = false;
+    // A failed save is shown and stops the end like Abbrechen.
+    guarded([&] { goOn = maySaveChanges(LeavingFor::Beenden); });
+    manager.release();
+    if (goOn)
+        m_endAgreedRevision = m_table->textRevision();
+    else
+        manager.cancel();
+}
+
+bool TfrmZugwaage::hasUnsavedChanges() const
+{
+    return m_table->textRevision() != m_savedRevision;
+}
+
+bool TfrmZugwaage::maySaveChanges(LeavingFor purpose)
+{
+    if (!hasUnsavedChanges())
+        return true;
+    switch (Dialogs::instance().askSaveChanges(this, applicationTitle(),
+                                               saveChangesQuestion(purpose))) {
+    case SaveChangesAnswer::Save:
+        return saveToChosenFile();
+    case SaveChangesAnswer::Discard:
+        return true;
+    case SaveChangesAnswer::Cancel:
+        break;
+    }
+    return false;
 }
 
 void TfrmZugwaage::resizeEvent(QResizeEvent *event)
@@ -248,24 +315,47 @@ void TfrmZugwaage::bringToFront(QWidget *page)
 
 void TfrmZugwaage::smnOeffnenClick()
 {
-    const std::optional<QString> path = odgOpenFile.execute(this);
-    if (!path)
+    if (!maySaveChanges(LeavingFor::Oeffnen))
         return;
-    // A load that lays cells over the table ends a pending appended row: the row stays,
-    // as after typing into it.
-    if (LoadAnalysisFile(*m_table, *path))
-        sgdDaten->cursor().keepAppendedRow();
+    if (const std::optional<QString> path = odgOpenFile.execute(this))
+        openAnalysisFile(*path);
+}
+
+void TfrmZugwaage::openAnalysisFile(const QString &path)
+{
+    // The file is read into a table of its own, which starts with no text at all; a
+    // refused file leaves this one as it was.
+    FactorTable loaded;
+    loaded.clearAll();
+    LoadAnalysisFile(loaded, path);
+
+    TableCursor &cursor = sgdDaten->cursor();
+    cursor.keepAppendedRow();
+    m_table->replaceRows(loaded);
+    cursor.setCurrentCell({DescriptionColumn, 1});
+    sgdDaten->ensureRowVisible(1);
+    m_savedRevision = m_table->textRevision();
 }
 
 void TfrmZugwaage::smnSpeichernClick()
 {
-    if (const std::optional<QString> path = sdgSaveFile.execute(this))
-        SaveAnalysisFile(*m_table, *path);
+    saveToChosenFile();
+}
+
+bool TfrmZugwaage::saveToChosenFile()
+{
+    const std::optional<QString> path = sdgSaveFile.execute(this);
+    if (!path)
+        return false;
+    SaveAnalysisFile(*m_table, *path);
+    m_savedRevision = m_table->textRevision();
+    return true;
 }
 
 void TfrmZugwaage::smnSchliessenClick()
 {
-    m_table->clearAll();
+    if (maySaveChanges(LeavingFor::Schliessen))
+        m_table->clearAll();
 }
 
 void TfrmZugwaage::smnBeendenClick()

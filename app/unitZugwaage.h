@@ -6,9 +6,12 @@
 #include <QMainWindow>
 #include <QMargins>
 
+#include <cstdint>
+
 #include <vector>
 
 class QAction;
+class QSessionManager;
 
 namespace zw {
 
@@ -60,6 +63,29 @@ public:
     // Brings a page of pgcRegisterkarten to the front; nothing at all when it already is.
     void bringToFront(QWidget *page);
 
+    // Whether the table's texts differ from those at start, at the last successful save or
+    // at the last successful load: a changed cell text, a sort that moved texts, Schließen
+    // of a table with text. Empty rows appended or removed, moves of the current cell, row
+    // heights, the text colour and page switches are no changes.
+    bool hasUnsavedChanges() const;
+
+    // What is about to let the table go, named in the question.
+    enum class LeavingFor { Beenden, Schliessen, Oeffnen };
+    // Asks, when the table holds unsaved changes, whether to save them first ("Speichern",
+    // "Verwerfen", "Abbrechen") and returns whether to go on: true with nothing unsaved,
+    // after Verwerfen, and after Speichern when Datei > Speichern saved the table; false
+    // after Abbrechen (also Esc) and when that save was cancelled. A failed save throws its
+    // failure, which also means not to go on.
+    bool maySaveChanges(LeavingFor purpose);
+
+    // Opens the analysis file at path as Datei > Öffnen does once its dialog has given the
+    // path (ask maySaveChanges(LeavingFor::Oeffnen) first): the file's table replaces this
+    // one, with cells the file does not name empty, the rows the file needs (at least
+    // FactorTable::MinRowCount), default row heights, the current cell on (1, 1) and no
+    // pending appended row; the sort state stays. Throws the load's failure and then
+    // leaves everything as it was.
+    void openAnalysisFile(const QString &path);
+
 signals:
     // The window has been closed (Datei > Beenden, Esc, the close box); the program ends.
     void closed();
@@ -87,6 +113,10 @@ private:
     void buildMenu();
     void resizeToClientSize();
     void followClientArea();
+    // Datei > Speichern: true when the table was saved, false when the dialog was cancelled.
+    bool saveToChosenFile();
+    // The desktop session is ending: asks where the session lets the program ask.
+    void commitData(QSessionManager &manager);
 
     FactorTable *m_table;
     AnchoredHost *m_clientArea;
@@ -96,6 +126,11 @@ private:
     FactorGrid *sgdDaten;
     DiagramBox *pbxDiagramm;
     std::vector<MenuCommand> m_commands;
+    // The table's textRevision() at start, at the last save and at the last load.
+    std::uint64_t m_savedRevision;
+    // The revision at which the user chose to let the session end without saving; the
+    // close that follows asks no second time.
+    std::uint64_t m_endAgreedRevision;
 
     FileDialogComponent odgOpenFile;
     FileDialogComponent sdgSaveFile;

@@ -106,9 +106,11 @@ private slots:
         const QString plain = m_dir.filePath(QStringLiteral("ohne"));
         QVERIFY(QFile::copy(saved, plain));
         dialogs->fileAnswers = {typed, plain, std::nullopt, std::nullopt};
-        run(window, "smnOeffnen"); // loads Analyse.xml
+        dialogs->saveChangesAnswers = {SaveChangesAnswer::Discard};
+        run(window, "smnOeffnen"); // asks about the changes, then loads Analyse.xml
         QCOMPARE(table.cellText(DescriptionColumn, 1), QStringLiteral("Kosten & Aufwand"));
-        QCOMPARE(table.cellText(DirectionColumn, 3), QStringLiteral("bleibt"));
+        QCOMPARE(table.cellText(DirectionColumn, 3), QString()); // the file names no such cell
+        QCOMPARE(dialogs->saveChangesQuestions().size(), 1);
         run(window, "smnOeffnen");   // loads "ohne"
         run(window, "smnOeffnen");   // cancelled
         run(window, "smnSpeichern"); // cancelled
@@ -128,53 +130,108 @@ private slots:
         QVERIFY(dialogs->failures().isEmpty());
     }
 
-    // A load that takes cells ends a pending appended row: Up must not remove the row.
-    void shouldEndAPendingAppendedRowOnlyWhenALoadTakesCells()
+    // The file's table takes the place of the one shown: eight factors, then a file of three.
+    void shouldReplaceTheTableWithTheOpenedFile()
     {
-        const QByteArray head =
-            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<CONFIG><grid version=\"3\">"
-            "<saveoptions create=\"False\" position=\"False\" content=";
-        const QString taking = m_dir.filePath(QStringLiteral("taking.xml"));
-        const QString notTaking = m_dir.filePath(QStringLiteral("not-taking.xml"));
-        QFile takingFile(taking);
-        QVERIFY(takingFile.open(QIODevice::WriteOnly));
-        takingFile.write(
-            head +
-            "\"True\"/><content><cells cellcount=\"1\">"
-            "<cell1 column=\"1\" row=\"2\" text=\"geladen\"/></cells></content></grid></CONFIG>");
-        takingFile.close();
-        QFile notTakingFile(notTaking);
-        QVERIFY(notTakingFile.open(QIODevice::WriteOnly));
-        notTakingFile.write(head + "\"False\"/></grid></CONFIG>");
-        notTakingFile.close();
-        const QString noEntries = m_dir.filePath(QStringLiteral("no-entries.xml"));
-        QFile noEntriesFile(noEntries);
-        QVERIFY(noEntriesFile.open(QIODevice::WriteOnly));
-        noEntriesFile.write(head + "\"True\"/></grid></CONFIG>");
-        noEntriesFile.close();
-
         ScopedScriptedDialogs dialogs;
+        FailureHandling failureHandling;
+        failureHandling.setInitialised(true);
+        failureHandling.exitNow = [] { QFAIL("the program ended"); };
+        const QString threeFactors = m_dir.filePath(QStringLiteral("drei.xml"));
+        {
+            FactorTable three;
+            const char *rows[][3] = {{"Kosten", "contra", "4"}, {"Zeit", "pro", "5"},
+                                     {"Risiko", "contra", "2"}};
+            for (int r = 0; r < 3; ++r)
+                for (int c = 0; c < 3; ++c)
+                    three.setCell(c + 1, r + 1, rows[r][c]);
+            SaveAnalysisFile(three, threeFactors);
+        }
+        const QString refused = m_dir.filePath(QStringLiteral("kaputt.xml"));
+        QFile refusedFile(refused);
+        QVERIFY(refusedFile.open(QIODevice::WriteOnly));
+        refusedFile.write("<?xml version=\"1.0\"?><CONFIG><grid/></CONFIG>");
+        refusedFile.close();
+
         TfrmZugwaage window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        FactorTable &table = window.table();
         auto *grid = window.findChild<FactorGrid *>(QStringLiteral("sgdDaten"));
         QVERIFY(grid);
         TableCursor &cursor = grid->cursor();
-        window.table().setCell(DescriptionColumn, 4, "x");
-        cursor.setCurrentCell({DescriptionColumn, 4});
-        cursor.apply({{DescriptionColumn, 5}, CellMove::Rows::Append});
+        for (int r = 1; r <= 8; ++r) {
+            table.ensureRowCount(r + 1);
+            table.setCellText(DescriptionColumn, r, QStringLiteral("alt %1").arg(r));
+            table.setCell(DirectionColumn, r, "pro");
+            table.setCell(StrengthColumn, r, "1");
+        }
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                          grid->cellRect(DescriptionColumn, 0).center());
+        QCOMPARE(grid->sorter().sortColumn(), int(DescriptionColumn));
+        const SortDirection sortDirection = grid->sorter().direction();
+        table.setCell(NumberColumn, 2, "zwei");
+        table.setCell(StrengthColumn, 0, "Kopf");
+        table.setRowHeight(1, 40);
+        table.setRowHeight(7, 0);
+        cursor.setCurrentCell({StrengthColumn, 8});
+        cursor.apply({{StrengthColumn, 9}, CellMove::Rows::Append});
         QVERIFY(cursor.appendedRowPending());
+        QCOMPARE(table.rowCount(), 10);
+        QVERIFY(window.hasUnsavedChanges());
 
-        dialogs->fileAnswers = {notTaking, noEntries, taking};
+        // A refused file changes nothing at all.
+        dialogs->saveChangesAnswers = {SaveChangesAnswer::Discard, SaveChangesAnswer::Discard};
+        dialogs->fileAnswers = {refused, threeFactors};
+        const QStringList before = allCells(table);
+        const CellPos cellBefore = cursor.currentCell();
         run(window, "smnOeffnen");
+        QCOMPARE(dialogs->failures().size(), 1);
+        QCOMPARE(allCells(table), before);
+        QCOMPARE(cursor.currentCell(), cellBefore);
         QVERIFY(cursor.appendedRowPending());
+        QCOMPARE(table.rowHeight(1), 40);
+        QVERIFY(window.hasUnsavedChanges());
+
         run(window, "smnOeffnen");
-        QVERIFY(cursor.appendedRowPending());
-        run(window, "smnOeffnen");
+        FactorTable alone;
+        alone.clearAll();
+        LoadAnalysisFile(alone, threeFactors);
+        QCOMPARE(allCells(table), allCells(alone));
+        QCOMPARE(table.rowCount(), FactorTable::MinRowCount);
+        QCOMPARE(table.cellText(DescriptionColumn, 3), QStringLiteral("Risiko"));
+        QCOMPARE(table.cellText(DescriptionColumn, 4), QString());
+        QCOMPARE(table.cellText(NumberColumn, 2), QString());
+        QCOMPARE(table.cellText(StrengthColumn, 0), QStringLiteral("Wirkungsgrad (1-6)"));
+        for (int r = 0; r < table.rowCount(); ++r)
+            QCOMPARE(table.rowHeight(r), FactorTable::DefaultHeight);
+        QCOMPARE(cursor.currentCell(), (CellPos {DescriptionColumn, 1}));
         QVERIFY(!cursor.appendedRowPending());
-        QCOMPARE(window.table().cellText(DescriptionColumn, 2), QStringLiteral("geladen"));
+        QCOMPARE(grid->editor()->text(), QStringLiteral("Kosten"));
+        QCOMPARE(grid->sorter().sortColumn(), int(DescriptionColumn));
+        QVERIFY(grid->sorter().direction() == sortDirection);
+        QVERIFY(!window.hasUnsavedChanges());
+        // Up from row 1 removes nothing: no appended row is pending any more.
+        cursor.apply({{DescriptionColumn, 1}, CellMove::Rows::LeaveAppended});
+        QCOMPARE(table.rowCount(), FactorTable::MinRowCount);
+    }
 
-        cursor.apply({{DescriptionColumn, 4}, CellMove::Rows::LeaveAppended});
-        QCOMPARE(window.table().rowCount(), 6);
-        QVERIFY(dialogs->failures().isEmpty());
+    // A file that takes no cells still shows what it holds: an empty table.
+    void shouldOpenAFileWithoutCellsAsAnEmptyTable()
+    {
+        const QString noContent = m_dir.filePath(QStringLiteral("ohne-inhalt.xml"));
+        QFile file(noContent);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<CONFIG><grid version=\"3\">"
+                   "<saveoptions create=\"False\" position=\"False\" content=\"False\"/>"
+                   "</grid></CONFIG>");
+        file.close();
+        ScopedScriptedDialogs dialogs;
+        TfrmZugwaage window;
+        window.openAnalysisFile(noContent);
+        QCOMPARE(allCells(window.table()), QStringList(QStringList(20, QString())));
+        QVERIFY(!window.hasUnsavedChanges());
+        QVERIFY(dialogs->shown.empty());
     }
 
     void shouldReportAFailedCommandAndLeaveTheTableUntouched_data()
@@ -211,12 +268,14 @@ private slots:
         window.table().setCell(DescriptionColumn, 2, "vorher");
         const QStringList before = allCells(window.table());
 
+        dialogs->saveChangesAnswers = {SaveChangesAnswer::Discard};
         dialogs->fileAnswers = {answer};
         run(window, command.constData());
 
         QCOMPARE(dialogs->failures(), QStringList {message + FailureTail});
         QVERIFY(!ended); // answered with OK
         QCOMPARE(allCells(window.table()), before);
+        QVERIFY(window.hasUnsavedChanges());
     }
 };
 

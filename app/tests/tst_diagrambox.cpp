@@ -2,11 +2,13 @@
 #include "app/unitZugwaage.h"
 #include "diagram/core/DiagramLayout.h"
 #include "diagram/gui/DiagramBox.h"
+#include "diagram/gui/DiagramPainter.h"
 #include "table/core/FactorTable.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QPaintEvent>
+#include <QPainter>
 #include <QTabWidget>
 #include <QTest>
 
@@ -16,6 +18,19 @@ using namespace zw;
 using zw::test::ScopedScriptedDialogs;
 
 namespace {
+
+// Three factor rows and nothing else: n = 4, which no table of the window can have.
+class ThreeRows : public FactorRows
+{
+public:
+    int rowCount() const override { return 4; }
+    std::string_view cell(int col, int row) const override
+    {
+        static const char *const texts[3][3] = {
+            {"A", "pro", "3"}, {"B", "contra", "5"}, {"C", "pro", "1"}};
+        return row >= 1 && row <= 3 && col >= 1 && col <= 3 ? texts[row - 1][col - 1] : "";
+    }
+};
 
 // Tells whether the paint box is inside its paint handler: it takes the box's paint events
 // and runs them itself, between setting and clearing the flag.
@@ -228,7 +243,7 @@ private slots:
         QTest::newRow("a description") << "description";
         QTest::newRow("a strength inside the repaint bracket") << "bracket";
         QTest::newRow("rows exchanged") << "exchange";
-        QTest::newRow("rows appended") << "append";
+        QTest::newRow("rows appended, one of them filled") << "append";
         QTest::newRow("all cleared") << "clear";
     }
     void shouldDrawTheTableAsItIsAfterAnyChange()
@@ -257,8 +272,10 @@ private slots:
             table.setCellText(StrengthColumn, 1, QStringLiteral("6"));
         } else if (change == "exchange")
             table.permuteRows({0, 4, 2, 3, 1});
-        else if (change == "append")
+        else if (change == "append") {
             table.ensureRowCount(7);
+            table.setCellText(StrengthColumn, 6, QStringLiteral("2"));
+        }
         else if (change == "clear")
             table.clearAll();
         w.box->repaint();
@@ -270,6 +287,38 @@ private slots:
         fresh.grab();
         QCOMPARE(w.box->shownImage(), fresh.shownImage());
         QVERIFY(w.box->shownImage() != before);
+    }
+
+    void shouldDrawEmptyRowsAsIfTheyWereNotThere()
+    {
+        Window w;
+        w.fill({"A|pro|3", "B|contra|5", "C|pro|1"});
+        w.run("smnZeichnen");
+        QTRY_VERIFY(!w.box->shownImage().isNull());
+
+        // The three factors alone, as the box's painter draws them.
+        const ThreeRows three;
+        DiagramLayout layout;
+        layout.build(three, scanRows(three), w.box->placement());
+        QCOMPARE(layout.steps().size(), std::size_t(3 + 9 + 2 + 3));
+        QImage threeAlone(w.box->size(), QImage::Format_RGB32);
+        {
+            const QWidget *page = w.box->parentWidget();
+            QPainter painter(&threeAlone);
+            painter.fillRect(threeAlone.rect(), page->palette().brush(page->backgroundRole()));
+            DiagramPainter(w.box->font(), w.box->logicalDpiY(), Qt::black)
+                .paint(painter, layout.steps());
+        }
+        QCOMPARE(w.box->shownImage(), threeAlone); // row 4 is empty
+
+        // Empty rows between and after the factors, and a row of blanks only.
+        FactorTable &table = w.window.table();
+        table.ensureRowCount(9);
+        table.permuteRows({0, 5, 1, 6, 2, 7, 3, 4, 8});
+        table.setCellText(DescriptionColumn, 7, QStringLiteral("  "));
+        w.box->repaint();
+        QCOMPARE(table.cellText(DescriptionColumn, 4), QStringLiteral("B"));
+        QCOMPARE(w.box->shownImage(), threeAlone);
     }
 
     void shouldShowThePageBackgroundWhereNothingIsDrawn()

@@ -28,7 +28,7 @@ using namespace zw;
 
 namespace {
 
-enum class Closing { Enter, Esc, ClickOk, ClickCancel, CloseBox };
+enum class Closing { Enter, Esc, ClickOk, ClickCancel, CloseBox, ClickVerwerfen, ClickAbbrechen, KeyV };
 
 // Waits, from timers inside the dialog's own event loop, for a modal dialog and hands it to
 // inspect(); then closes it as a user would. If none shows up, closes whatever dialog is
@@ -68,10 +68,18 @@ private:
         case Closing::Esc:
             QTest::keyClick(box, Qt::Key_Escape);
             break;
+        case Closing::KeyV:
+            QTest::keyClick(box, Qt::Key_V);
+            break;
         case Closing::ClickOk:
-        case Closing::ClickCancel: {
-            const QString caption =
-                m_closing == Closing::ClickOk ? QStringLiteral("&OK") : QStringLiteral("Cancel");
+        case Closing::ClickCancel:
+        case Closing::ClickVerwerfen:
+        case Closing::ClickAbbrechen: {
+            const QString caption = m_closing == Closing::ClickOk       ? QStringLiteral("&OK")
+                                    : m_closing == Closing::ClickCancel ? QStringLiteral("Cancel")
+                                    : m_closing == Closing::ClickVerwerfen
+                                        ? QStringLiteral("&Verwerfen")
+                                        : QStringLiteral("&Abbrechen");
             for (QPushButton *button : box->findChildren<QPushButton *>())
                 if (button->text() == caption)
                     QTest::mouseClick(button, Qt::LeftButton);
@@ -110,6 +118,7 @@ QString defaultButtonText(const QDialog *box)
 } // namespace
 
 Q_DECLARE_METATYPE(Closing)
+Q_DECLARE_METATYPE(zw::SaveChangesAnswer)
 
 class TestDialogs : public QObject
 {
@@ -305,8 +314,9 @@ private slots:
         QTest::newRow("Enter") << Closing::Enter << false;
         QTest::newRow("click OK") << Closing::ClickOk << false;
         QTest::newRow("click Cancel") << Closing::ClickCancel << true;
-        QTest::newRow("Esc") << Closing::Esc << true;
-        QTest::newRow("close box") << Closing::CloseBox << true;
+        // Esc and the close box are habits: they go on like OK.
+        QTest::newRow("Esc") << Closing::Esc << false;
+        QTest::newRow("close box") << Closing::CloseBox << false;
     }
     void failureDialogEndsTheProgramUnlessTheAnswerIsOk()
     {
@@ -343,6 +353,46 @@ private slots:
         QCOMPARE(buttons, QStringList({QStringLiteral("&OK"), QStringLiteral("Cancel")}));
         QCOMPARE(defaultButton, QStringLiteral("&OK"));
         QCOMPARE(exited, ends ? 1 : 0);
+    }
+
+    void saveChangesQuestionSavesOnlyOnSpeichernAndCancelsOnEveryHabit_data()
+    {
+        QTest::addColumn<Closing>("closing");
+        QTest::addColumn<SaveChangesAnswer>("answer");
+        QTest::newRow("Enter: Speichern") << Closing::Enter << SaveChangesAnswer::Save;
+        QTest::newRow("click Verwerfen") << Closing::ClickVerwerfen << SaveChangesAnswer::Discard;
+        QTest::newRow("click Abbrechen") << Closing::ClickAbbrechen << SaveChangesAnswer::Cancel;
+        QTest::newRow("Esc") << Closing::Esc << SaveChangesAnswer::Cancel;
+        QTest::newRow("close box") << Closing::CloseBox << SaveChangesAnswer::Cancel;
+        QTest::newRow("the key V: Verwerfen") << Closing::KeyV << SaveChangesAnswer::Discard;
+    }
+    void saveChangesQuestionSavesOnlyOnSpeichernAndCancelsOnEveryHabit()
+    {
+        QFETCH(Closing, closing);
+        QFETCH(SaveChangesAnswer, answer);
+        QString title, text;
+        QStringList buttons;
+        QString defaultButton;
+        ModalCloser closer(closing, [&](QDialog *dialog) {
+            title = dialog->windowTitle();
+            if (auto *box = qobject_cast<QMessageBox *>(dialog))
+                text = box->text();
+            buttons = buttonTexts(dialog);
+            defaultButton = defaultButtonText(dialog);
+        });
+        const QString question = QStringLiteral(
+            "Die Tabelle enth\u00e4lt ungespeicherte \u00c4nderungen. Vor dem Beenden speichern?");
+        QtDialogs dialogs;
+        const SaveChangesAnswer given =
+            dialogs.askSaveChanges(nullptr, QStringLiteral("Zugwaage"), question);
+
+        QVERIFY(closer.found());
+        QCOMPARE(title, QStringLiteral("Zugwaage"));
+        QCOMPARE(text, question);
+        QCOMPARE(buttons, QStringList({QStringLiteral("&Abbrechen"), QStringLiteral("&Speichern"),
+                                       QStringLiteral("&Verwerfen")}));
+        QCOMPARE(defaultButton, QStringLiteral("&Speichern"));
+        QCOMPARE(given, answer);
     }
 };
 

@@ -431,27 +431,47 @@ private slots:
         QVERIFY(window().isVisible());
     }
 
-    void closingTheWindowEndsTheProgramWithoutAQuestion_data()
+    void closingTheWindowAsksOnlyAboutUnsavedText_data()
     {
         QTest::addColumn<QString>("how");
-        QTest::newRow("Datei > Beenden") << "menu";
-        QTest::newRow("Esc on the grid") << "Esc";
-        QTest::newRow("close box") << "close";
+        QTest::addColumn<bool>("unsaved");
+        for (const bool unsaved : {false, true}) {
+            const char *state = unsaved ? "unsaved text" : "nothing unsaved";
+            QTest::addRow("Datei > Beenden, %s", state) << "menu" << unsaved;
+            QTest::addRow("Esc on the grid, %s", state) << "Esc" << unsaved;
+            QTest::addRow("close box, %s", state) << "close" << unsaved;
+        }
     }
-    void closingTheWindowEndsTheProgramWithoutAQuestion()
+    void closingTheWindowAsksOnlyAboutUnsavedText()
     {
         QFETCH(QString, how);
-        window().table().setCell(1, 1, "ungespeichert");
+        QFETCH(bool, unsaved);
+        if (unsaved)
+            window().table().setCell(1, 1, "ungespeichert");
+        window().table().setRowHeight(2, 40); // no change of text
         QSignalSpy closed(&window(), &TfrmZugwaage::closed);
-        if (how == QLatin1String("menu"))
-            child<QAction>("smnBeenden")->trigger();
-        else if (how == QLatin1String("Esc"))
-            pressOnFocusedControl(Qt::Key_Escape, {});
-        else
-            QVERIFY(window().windowHandle()->close());
+        const auto close = [&] {
+            if (how == QLatin1String("menu"))
+                child<QAction>("smnBeenden")->trigger();
+            else if (how == QLatin1String("Esc"))
+                pressOnFocusedControl(Qt::Key_Escape, {});
+            else
+                window().windowHandle()->close();
+        };
+        if (unsaved) {
+            // Abbrechen keeps the window and its text; Verwerfen ends.
+            (*m_dialogs)->saveChangesAnswers = {SaveChangesAnswer::Cancel,
+                                                SaveChangesAnswer::Discard};
+            close();
+            QCOMPARE(closed.count(), 0);
+            QVERIFY(window().isVisible());
+            QCOMPARE(window().table().cellText(1, 1), QStringLiteral("ungespeichert"));
+        }
+        close();
         QCOMPARE(closed.count(), 1);
         QVERIFY(!window().isVisible());
-        QVERIFY((*m_dialogs)->shown.empty());
+        QCOMPARE((*m_dialogs)->saveChangesQuestions().size(), unsaved ? 2 : 0);
+        QCOMPARE((*m_dialogs)->shown.size(), std::size_t(unsaved ? 2 : 0));
     }
 
     void failureInACommandReachesTheFailureDialogAndOkGoesOn()

@@ -38,6 +38,8 @@ private slots:
         const ColumnWidths widths = grid->columnWidths();
         QSignalSpy finished(&table, &FactorTable::updateFinished);
 
+        // The typed texts are unsaved: the question comes first, then Verwerfen empties.
+        dialogs->saveChangesAnswers = {SaveChangesAnswer::Discard};
         window.findChild<QAction *>(QStringLiteral("smnSchliessen"))->trigger();
 
         for (int r = 0; r < rows; ++r)
@@ -54,12 +56,18 @@ private slots:
         QVERIFY(grid->columnWidths() == widths);
         QCOMPARE(grid->editor()->text(), QString());
         QCOMPARE(grid->displayText(0, 3), QStringLiteral("3"));
-        QVERIFY(dialogs->shown.empty());
+        QCOMPARE(dialogs->shown.size(), std::size_t(1));
+        QCOMPARE(dialogs->saveChangesQuestions(),
+                 QStringList {QStringLiteral("Die Tabelle enth\u00e4lt ungespeicherte "
+                                             "\u00c4nderungen. Vor dem Schlie\u00dfen speichern?")});
     }
 
-    void shouldEndOnEscInTheEditorKeepingTheText()
+    void shouldAskOnEscInTheEditorKeepingTheTextAndEndOnlyOnVerwerfen()
     {
         test::ScopedScriptedDialogs dialogs;
+        // The first Esc is answered with Abbrechen (as Esc on the question does), the second
+        // with Verwerfen.
+        dialogs->saveChangesAnswers = {SaveChangesAnswer::Cancel, SaveChangesAnswer::Discard};
         TfrmZugwaage window;
         window.show();
         window.activateWindow();
@@ -67,11 +75,34 @@ private slots:
         auto *grid = window.findChild<FactorGrid *>(QStringLiteral("sgdDaten"));
         QCOMPARE(QApplication::focusWidget(), grid->editor());
 
+        QSignalSpy closed(&window, &TfrmZugwaage::closed);
         QTest::keyClicks(grid->editor(), QStringLiteral("Preis"));
         QTest::keyClick(grid->editor(), Qt::Key_Escape);
 
         QCOMPARE(window.table().cellText(1, 1), QStringLiteral("Preis"));
+        QCOMPARE(dialogs->saveChangesQuestions().size(), 1);
+        QVERIFY(window.isVisible());
+        QCOMPARE(closed.count(), 0);
+
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QCOMPARE(dialogs->saveChangesQuestions().size(), 2);
         QVERIFY(!window.isVisible());
+        QCOMPARE(closed.count(), 1);
+        QCOMPARE(window.table().cellText(1, 1), QStringLiteral("Preis"));
+    }
+
+    void shouldEndOnEscAtOnceWithNothingUnsaved()
+    {
+        test::ScopedScriptedDialogs dialogs;
+        TfrmZugwaage window;
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        auto *grid = window.findChild<FactorGrid *>(QStringLiteral("sgdDaten"));
+        QTest::keyClick(grid->editor(), Qt::Key_Down);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QVERIFY(!window.isVisible());
+        QVERIFY(dialogs->shown.empty());
     }
 };
 

@@ -10,18 +10,26 @@ namespace zw {
 DiagramDescription describeDiagram(const FactorRows &rows, const TableScan &scan, int maxFactors)
 {
     DiagramDescription result;
+    if (scan.blank && scan.missingStrengthRow != 0) {
+        result.name = QStringLiteral("Diagramm: Wirkungsgrad fehlt");
+        result.details = QString::fromStdString(missingStrengthHint(rows, scan.missingStrengthRow));
+        return result;
+    }
     if (scan.blank) {
         result.name = QStringLiteral("Diagramm: leer");
-        result.details = QStringLiteral(
-            "Es wird nichts gezeichnet, denn nicht jeder Faktor hat einen Wirkungsgrad.");
+        result.details =
+            QStringLiteral("Es wird nichts gezeichnet, denn die Tabelle enth\u00e4lt keine Faktoren.");
         return result;
     }
 
     QStringList sentences;
-    // The rows drawn are those before the first strength that is no number.
+    // The rows drawn are those before the first strength that is no number, by position;
+    // empty rows take no part.
     const int drawnEnd = scan.failedRow != 0 ? scan.failedRow : scan.rowCount;
     const int listedEnd = std::min(drawnEnd, 1 + std::max(0, maxFactors));
-    for (int row = 1; row < listedEnd; ++row) {
+    PositionRows positions(rows, scan);
+    for (int position = 1; position < listedEnd; ++position) {
+        const int row = positions.tableRow(position);
         const std::optional<int> strength = readStrength(rows.cell(StrengthColumn, row));
         if (!strength)
             continue; // cannot happen with a scan of these rows
@@ -41,7 +49,8 @@ DiagramDescription describeDiagram(const FactorRows &rows, const TableScan &scan
     if (drawnEnd == 1)
         sentences << QStringLiteral("Keine Faktoren.");
     if (scan.failedRow != 0)
-        sentences << QStringLiteral("Zeile %1: Wirkungsgrad ist keine Zahl.").arg(scan.failedRow)
+        sentences << QStringLiteral("Zeile %1: Wirkungsgrad ist keine Zahl.")
+                         .arg(PositionRows(rows, scan).tableRow(scan.failedRow))
                   << conversionFailureMessage();
 
     sentences << QStringLiteral("Summe pro: %1, Summe contra: %2.").arg(scan.pro).arg(scan.contra);

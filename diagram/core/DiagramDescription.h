@@ -15,7 +15,9 @@ struct DiagramDescription
     QString name;
     // Every factor drawn, in row order, with its side and strength, then the sums and the
     // balance, with the messages a paint of these rows shows where it shows them; for a
-    // table that fails the blank test, why nothing is drawn.
+    // table that fails the blank test, the hint the diagram shows for a row without a
+    // strength, or that there are no factors. Empty rows take no part, as in the diagram;
+    // the factors are named by their table rows.
     QString details;
     friend bool operator==(const DiagramDescription &, const DiagramDescription &) = default;
 };

@@ -31,6 +31,7 @@ QPoint point(std::int64_t x, std::int64_t y)
 constexpr TextStyle TitleStyle {12, true, true};
 constexpr TextStyle HeadingStyle {10, true, false};
 constexpr TextStyle PlainStyle {9, false, false};
+constexpr TextStyle HintStyle {10, false, false};
 
 // Pixel rows of a factor row below its top: the bar and arrow are 18 high, the description
 // starts 2 rows down.
@@ -46,23 +47,59 @@ std::int64_t floorDiv(std::int64_t num, std::int64_t den)
 
 } // namespace
 
+bool isEmptyFactorRow(const FactorRows &rows, int row)
+{
+    return isBlankStrength(rows.cell(StrengthColumn, row)) &&
+           isBlankStrength(rows.cell(DirectionColumn, row)) &&
+           isBlankStrength(rows.cell(DescriptionColumn, row));
+}
+
+int PositionRows::tableRow(int position)
+{
+    if (m_identity)
+        return position;
+    const int n = m_rows.rowCount();
+    while (m_position < position && m_row < n) {
+        ++m_row;
+        if (m_row < n && !isEmptyFactorRow(m_rows, m_row))
+            ++m_position;
+    }
+    return m_row;
+}
+
+std::string missingStrengthHint(const FactorRows &rows, int row)
+{
+    const std::string_view shown = rows.cell(NumberColumn, row);
+    return "Zeile " + (shown.empty() ? std::to_string(row) : std::string(shown)) +
+           ": Es fehlt der Wirkungsgrad.";
+}
+
 TableScan scanRows(const FactorRows &rows)
 {
     TableScan result;
-    result.rowCount = rows.rowCount();
-    for (int i = 1; i < result.rowCount; ++i) {
+    const int n = rows.rowCount();
+    int position = 0;
+    for (int i = 1; i < n; ++i) {
         const std::string_view strengthText = rows.cell(StrengthColumn, i);
-        if (isBlankStrength(strengthText))
-            return TableScan {result.rowCount, true, 0, 0, 0};
+        if (isBlankStrength(strengthText)) {
+            if (isEmptyFactorRow(rows, i))
+                continue;
+            return TableScan {n, true, 0, 0, 0, i, 0};
+        }
+        ++position;
         if (result.failedRow != 0)
             continue; // the blank test still sees the rows after a conversion failure
         const std::optional<int> strength = readStrength(strengthText);
         if (!strength)
-            result.failedRow = i;
+            result.failedRow = position;
         else
             (isProDirection(rows.cell(DirectionColumn, i)) ? result.pro : result.contra) +=
                 *strength;
     }
+    if (n > 1 && position == 0)
+        return TableScan {n, true, 0, 0, 0, 0, 0}; // every factor row is empty
+    result.rowCount = position + 1;
+    result.leftOut = n - result.rowCount;
     return result;
 }
 
@@ -71,9 +108,6 @@ void DiagramLayout::build(const FactorRows &rows, const TableScan &scan,
 {
     m_steps.clear();
     m_label.clear();
-    if (scan.blank)
-        return;
-
     const std::int64_t n = scan.rowCount;
     const std::int64_t M = placement.intMitteX;
     const std::int64_t O = placement.intObenY;
@@ -81,6 +115,13 @@ void DiagramLayout::build(const FactorRows &rows, const TableScan &scan,
     auto text = [this](std::int64_t x, std::int64_t y, std::string_view s, TextStyle style) {
         m_steps.push_back({DrawStep::Kind::Text, point(x, y), {}, {}, s, style});
     };
+    if (scan.blank) {
+        if (scan.missingStrengthRow != 0) {
+            m_label = missingStrengthHint(rows, scan.missingStrengthRow);
+            text(M - 60, O - 50, m_label, HintStyle);
+        }
+        return;
+    }
     auto step = [this](DrawStep::Kind kind, QPoint a = {}, QPoint b = {}, QPoint c = {}) {
         m_steps.push_back({kind, a, b, c, {}, {}});
     };
@@ -97,8 +138,9 @@ void DiagramLayout::build(const FactorRows &rows, const TableScan &scan,
         std::max<std::int64_t>(1, floorDiv(std::int64_t(band.top) - reach - O, 20) + 1);
     const std::int64_t last =
         std::min<std::int64_t>(drawnEnd - 1, floorDiv(std::int64_t(band.bottom) - 1 - O, 20));
+    PositionRows positions(rows, scan);
     for (std::int64_t i = first; i <= last; ++i) {
-        const int row = int(i);
+        const int row = positions.tableRow(int(i));
         const std::optional<int> strength = readStrength(rows.cell(StrengthColumn, row));
         if (!strength)
             continue; // cannot happen with a scan of these rows
@@ -121,7 +163,7 @@ void DiagramLayout::build(const FactorRows &rows, const TableScan &scan,
     if (scan.failedRow != 0)
         step(DrawStep::Kind::ConversionFailure);
 
-    const std::int64_t foot = O + 20 * n; // the full row count, however far the rows got
+    const std::int64_t foot = O + 20 * n; // all rows that take part, however far they got
     step(DrawStep::Kind::Line, point(M - 320, foot + 5), point(M + 320, foot + 5));
     step(DrawStep::Kind::Line, point(M, O), point(M, foot + 25));
 

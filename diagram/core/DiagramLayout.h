@@ -77,18 +77,51 @@ struct PaintBand
     int textHeight = 0;
 };
 
-// What the whole table gives a paint: the blank test and the sums of the rows before the
-// first strength that is no number. When blank is set, nothing else but rowCount is given
-// (the other fields are 0), so two scans of the same rows compare equal.
+// What the whole table gives a paint. Factor rows whose three texts are all blank (bytes of
+// codes 0 to 32 only) take no part: the diagram is that of the other rows alone, which
+// stand at the positions 1, 2, ... in table order. The blank test fails, and nothing but
+// the hint below is drawn, when a factor row has a description or a direction but no
+// strength, and when there are factor rows but every one of them is empty. When blank is
+// set, nothing else but rowCount and missingStrengthRow is given (the other fields are 0),
+// so two scans of the same rows compare equal.
 struct TableScan
 {
-    int rowCount = 0;        // n, header row included
-    bool blank = false;      // some factor row fails the blank test: nothing is drawn
-    int failedRow = 0;       // the first factor row whose strength is no number; 0 when none
+    int rowCount = 0;        // n: the rows that take part, header row included; the table's
+                             // row count when blank is set
+    bool blank = false;      // nothing is drawn
+    int failedRow = 0;       // the position of the first row whose strength is no number; 0
+                             // when none
     std::int64_t pro = 0;    // P: the strengths of the pro rows before failedRow
     std::int64_t contra = 0; // C: the same for the contra rows
+    int missingStrengthRow = 0; // the table row of the first factor row with a description or
+                                // a direction but no strength; 0 when none
+    int leftOut = 0;            // factor rows left out; 0 means position i is table row i
     friend bool operator==(const TableScan &, const TableScan &) = default;
 };
+
+// Whether factor row i of rows takes no part in the diagram: its three texts are all blank.
+bool isEmptyFactorRow(const FactorRows &rows, int row);
+
+// The table rows at the positions of a scan, asked for in ascending order; with nothing left
+// out each position is its own row, else the rows are counted from the top.
+class PositionRows
+{
+public:
+    PositionRows(const FactorRows &rows, const TableScan &scan)
+        : m_rows(rows), m_identity(scan.leftOut == 0)
+    { }
+    int tableRow(int position);
+
+private:
+    const FactorRows &m_rows;
+    bool m_identity;
+    int m_position = 0;
+    int m_row = 0;
+};
+
+// The line a blank diagram shows for a row without a strength, naming the row as the number
+// column shows it: "Zeile 3: Es fehlt der Wirkungsgrad."
+std::string missingStrengthHint(const FactorRows &rows, int row);
 
 // One pass over every factor row's strength and direction texts.
 TableScan scanRows(const FactorRows &rows);
@@ -98,7 +131,8 @@ TableScan scanRows(const FactorRows &rows);
 // The scan of the table gives the blank test, where a conversion failure falls and the sums;
 // build() then reads only the factor rows that reach the band, so the steps of a paint, and
 // the work of building them, are bounded by the paint box's height however long the table
-// is. When a factor row fails the blank test there are no steps at all. Otherwise: the title
+// is. When the blank test fails there are no steps at all, or for a row without a strength
+// one text where the title would stand (missingStrengthHint). Otherwise: the title
 // and headings, the rows up to a conversion failure (marked after them), the axis and centre
 // line, then either the zero-balance mark or the balance box, arrow head and label.
 //

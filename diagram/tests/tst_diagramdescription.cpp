@@ -46,9 +46,22 @@ private slots:
                "Fehler! Der Wirkungsgrad muss mit einer Zahl zwischen 1 und 6 angegeben sein! "
                "Summe pro: 0, Summe contra: 0. Bilanz: ausgeglichen. "
                "Bitte f\u00fcllen Sie die Daten zun\u00e4chst korrekt und vollst\u00e4ndig aus!";
-        QTest::newRow("a blank strength: nothing drawn")
-            << QStringList {"a|pro|3", "b|pro| \t"} << "Diagramm: leer"
-            << "Es wird nichts gezeichnet, denn nicht jeder Faktor hat einen Wirkungsgrad.";
+        QTest::newRow("a blank strength: the hint the diagram shows")
+            << QStringList {"a|pro|3", "b|pro| \t"} << "Diagramm: Wirkungsgrad fehlt"
+            << "Zeile 2: Es fehlt der Wirkungsgrad.";
+        QTest::newRow("only empty rows: nothing drawn")
+            << QStringList {"||", " |\t|"} << "Diagramm: leer"
+            << "Es wird nichts gezeichnet, denn die Tabelle enth\u00e4lt keine Faktoren.";
+        QTest::newRow("empty rows take no part; factors keep their row numbers")
+            << QStringList {"||", "a|pro|3", " ||", "b|contra|4", "||"} << "Diagramm: contra (1)"
+            << "Zeile 2: a, pro, Wirkungsgrad 3. Zeile 4: b, contra, Wirkungsgrad 4. "
+               "Summe pro: 3, Summe contra: 4. Bilanz: contra (1).";
+        QTest::newRow("a failure after an empty row names its table row")
+            << QStringList {"||", "a|pro|x"} << "Diagramm: Fehler im Wirkungsgrad, ausgeglichen"
+            << "Keine Faktoren. Zeile 2: Wirkungsgrad ist keine Zahl. "
+               "Fehler! Der Wirkungsgrad muss mit einer Zahl zwischen 1 und 6 angegeben sein! "
+               "Summe pro: 0, Summe contra: 0. Bilanz: ausgeglichen. "
+               "Bitte f\u00fcllen Sie die Daten zun\u00e4chst korrekt und vollst\u00e4ndig aus!";
         QTest::newRow("texts as typed")
             << QStringList {"Gr\u00f6\u00dfe & <Lage>|contra|1"} << "Diagramm: contra (1)"
             << "Zeile 1: Gr\u00f6\u00dfe & <Lage>, contra, Wirkungsgrad 1. "

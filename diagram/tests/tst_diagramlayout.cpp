@@ -168,12 +168,42 @@ private slots:
                                         "arrow (330,170) (330,187) (310,179)",
                                         "text 9 (332,172) pro (1)"};
 
-        QTest::newRow("one blank strength draws nothing")
-            << 340 << QStringList {"A|pro|3", "B|contra|  \t"} << QStringList {};
-        QTest::newRow("blank before a complete row draws nothing")
-            << 340 << QStringList {"A|pro|", "B|contra|2"} << QStringList {};
+        QTest::newRow("a row without a strength draws only the hint")
+            << 340 << QStringList {"A|pro|3", "B|contra|  \t"}
+            << QStringList {"text 10 (280,30) Zeile 2: Es fehlt der Wirkungsgrad."};
+        QTest::newRow("a direction without a strength, before a complete row")
+            << 340 << QStringList {"|pro|", "B|contra|2"}
+            << QStringList {"text 10 (280,30) Zeile 1: Es fehlt der Wirkungsgrad."};
+        QTest::newRow("the first row without a strength is named")
+            << 340 << QStringList {"A|pro|3", "||", "C||", "D||"}
+            << QStringList {"text 10 (280,30) Zeile 3: Es fehlt der Wirkungsgrad."};
         QTest::newRow("start-up table draws nothing")
             << 340 << QStringList {"||", "||", "||", "||"} << QStringList {};
+        QTest::newRow("rows of blanks and control codes only draw nothing")
+            << 340 << QStringList {" \t|\n|\r", "\x1f||  "} << QStringList {};
+        QTest::newRow("empty rows take no part: the worked example")
+            << 340 << QStringList {"||", "Kosten|pro|3", " | |\t", "Zeit|contra|5", "||"}
+            << Header340 + QStringList {"box (330,100) (180,118)",
+                                        "arrow (180,100) (180,117) (160,109)",
+                                        "text 9 (182,102) Kosten",
+                                        "box (350,120) (600,138)",
+                                        "arrow (599,120) (599,137) (619,129)",
+                                        "text 9 (352,122) Zeit",
+                                        "line (20,145) (660,145)",
+                                        "line (340,80) (340,165)",
+                                        "box (340,150) (360,168)",
+                                        "arrow (360,150) (360,167) (380,159)",
+                                        "text 9 (342,152) contra (2)"};
+        QTest::newRow("a row with a strength only is no empty row")
+            << 340 << QStringList {"||", "|contra|1"}
+            << Header340 + QStringList {"box (350,100) (400,118)",
+                                        "arrow (399,100) (399,117) (419,109)",
+                                        "text 9 (352,102) ",
+                                        "line (20,125) (660,125)",
+                                        "line (340,80) (340,145)",
+                                        "box (340,130) (350,148)",
+                                        "arrow (350,130) (350,147) (370,139)",
+                                        "text 9 (342,132) contra (1)"};
         QTest::newRow("no factor rows")
             << 340 << QStringList {}
             << Header340 + QStringList {"line (20,105) (660,105)", "line (340,80) (340,125)",
@@ -239,6 +269,25 @@ private slots:
         QCOMPARE(describe(fromTable), describe(fromRows));
     }
 
+    void shouldNameTheRowWithoutAStrengthAsTheNumberColumnShowsIt()
+    {
+        FactorTable table;
+        table.setCellText(DescriptionColumn, 1, QStringLiteral("Kosten"));
+        table.setCellText(StrengthColumn, 1, QStringLiteral("3"));
+        table.setCellText(DirectionColumn, 3, QStringLiteral("pro"));
+        const TableRows rows(table);
+        DiagramLayout layout;
+        layout.build(rows, scanRows(rows), DiagramPlacement {});
+        QCOMPARE(describe(layout),
+                 QStringList {"text 10 (280,30) Zeile 3: Es fehlt der Wirkungsgrad."});
+
+        // A text of its own in the number column is what the grid shows there.
+        table.setCellText(NumberColumn, 3, QStringLiteral("III"));
+        layout.build(rows, scanRows(rows), DiagramPlacement {});
+        QCOMPARE(describe(layout),
+                 QStringList {"text 10 (280,30) Zeile III: Es fehlt der Wirkungsgrad."});
+    }
+
     void shouldGiveStepsOnlyToRowsInTheBandButScanThemAll()
     {
         // 99,999 factor rows: odd rows pro 3, even rows contra 4.
@@ -296,7 +345,41 @@ private slots:
         const ListedRows withBlank(rows);
         QVERIFY(scanRows(withBlank).blank);
         layout.build(withBlank, scanRows(withBlank), DiagramPlacement {}, band);
-        QVERIFY(layout.steps().empty());
+        QCOMPARE(describe(layout),
+                 QStringList {"text 10 (280,30) Zeile 99999: Es fehlt der Wirkungsgrad."});
+    }
+
+    void shouldDrawTheRowsInTheBandAsIfEmptyRowsWereNotThere()
+    {
+        // 20,000 factor rows, with empty rows before, between and after them.
+        QStringList rows;
+        QStringList withEmpty = {"||", " |\t|"};
+        for (int i = 1; i <= 20000; ++i) {
+            rows << QStringLiteral("F%1|%2|%3").arg(i).arg(i % 3 ? "pro" : "contra").arg(i % 6 + 1);
+            withEmpty << rows.last();
+            if (i % 1000 == 0)
+                withEmpty << QStringLiteral("||");
+        }
+        const ListedRows alone(rows);
+        const ListedRows spaced(withEmpty);
+        const TableScan aloneScan = scanRows(alone);
+        const TableScan spacedScan = scanRows(spaced);
+        QCOMPARE(spacedScan.rowCount, aloneScan.rowCount);
+        QCOMPARE(spacedScan.leftOut, 22);
+        QCOMPARE(spacedScan.pro, aloneScan.pro);
+        QCOMPARE(spacedScan.contra, aloneScan.contra);
+        for (const int top : {0, 20000, 399000}) {
+            PaintBand band;
+            band.top = top;
+            band.bottom = top + 430;
+            band.textHeight = 14;
+            DiagramLayout fromAlone;
+            fromAlone.build(alone, aloneScan, DiagramPlacement {}, band);
+            DiagramLayout fromSpaced;
+            fromSpaced.build(spaced, spacedScan, DiagramPlacement {}, band);
+            QVERIFY(describe(fromAlone).size() > 10);
+            QCOMPARE(describe(fromSpaced), describe(fromAlone));
+        }
     }
 
     void shouldStaySoundBeyondThirtyTwoBits()

@@ -457,6 +457,42 @@ private slots:
         }
     }
 
+    void shouldDrawEmptyRowsAsIfTheyWereNotThere()
+    {
+        const QStringList three = {"Kosten|contra|4", "Zeit|pro|5", "Risiko|contra|2"};
+        const QImage alone = diagram(three);
+        QVERIFY(alone != canvas());
+        const QStringList spaced = {"||", three[0], " \t| |", "||", three[1], three[2], "||"};
+        QCOMPARE(diagram(spaced), alone);
+        QCOMPARE(diagram(spaced, Qt::red), diagram(three, Qt::red));
+        // Not the same picture as the rows with the empty ones counted.
+        QVERIFY(diagram({three[0], three[1], three[2], "|x|1"}) != alone);
+    }
+
+    void shouldShowTheMissingStrengthInOneLineOfTheTextColour()
+    {
+        const QImage image = diagram({"Kosten|contra|4", "Zeit|pro|", "||"}, Qt::red);
+        // One text cell where the title would stand, and nothing else: every pixel that is
+        // not the background lies in one band from the title's top, and some are red.
+        QRect touched;
+        int red = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QRgb pixel = image.pixel(x, y) & 0xffffff;
+                if (pixel == (Background & 0xffffff))
+                    continue;
+                touched |= QRect(x, y, 1, 1);
+                red += pixel == (Red & 0xffffff);
+                QVERIFY2(pixel == (Red & 0xffffff) || pixel == (White & 0xffffff),
+                         qPrintable(QStringLiteral("pixel %1,%2").arg(x).arg(y)));
+            }
+        QVERIFY(red > 50);
+        QCOMPARE(touched.topLeft(), QPoint(280, 30));
+        const int lineHeight = painterFor().textHeight(TextStyle {10, false, false});
+        QCOMPARE(touched.height(), lineHeight);
+        QVERIFY(touched.width() > 150);
+    }
+
     void shouldDrawLaterStepsOverEarlierOnes()
     {
         // The description runs past its bar and across the centre line, which is drawn later.

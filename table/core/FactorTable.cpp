@@ -32,6 +32,8 @@ void FactorTable::setCells(int row, const RowTexts &texts)
         return;
     Row &r = m_rows[std::size_t(row)];
     const unsigned changed = overlay(r, texts, r);
+    if (changed != 0)
+        ++m_textRevision;
     if (!isUpdating())
         for (int c = 0; c < ColCount; ++c)
             if (changed & (1U << c))
@@ -46,20 +48,40 @@ void FactorTable::overlayRows(int count, const std::function<RowTexts(int row)> 
     // over only once every new row is built.
     std::vector<Row> rows(std::max(oldCount, laid));
     std::vector<char> built(laid, 0);
+    bool anyBuilt = false;
     for (std::size_t r = 0; r < laid; ++r) {
         const RowTexts texts = textsOf(int(r));
         const Row &old = r < oldCount ? m_rows[r] : rows[r];
         built[r] = overlay(old, texts, rows[r]) != 0;
+        anyBuilt |= built[r] != 0;
     }
     static_assert(std::is_nothrow_move_assignable_v<Row>);
     for (std::size_t r = 0; r < oldCount; ++r)
         if (r >= laid || !built[r])
             rows[r] = std::move(m_rows[r]);
     m_rows.swap(rows);
+    if (anyBuilt)
+        ++m_textRevision;
 
     UpdateBracket bracket(*this);
     if (m_rows.size() > oldCount)
         emit rowsAppended(int(oldCount), rowCount() - 1);
+}
+
+void FactorTable::replaceRows(FactorTable &source)
+{
+    const int oldCount = rowCount();
+    m_rows.swap(source.m_rows);
+    for (Row &row : m_rows)
+        row.height = DefaultHeight;
+    ++m_textRevision;
+    ++source.m_textRevision;
+
+    UpdateBracket bracket(*this);
+    if (rowCount() < oldCount)
+        emit rowsRemoved(rowCount(), oldCount - 1);
+    else if (rowCount() > oldCount)
+        emit rowsAppended(oldCount, rowCount() - 1);
 }
 
 unsigned FactorTable::overlay(const Row &row, const RowTexts &texts, Row &into)
@@ -147,9 +169,17 @@ void FactorTable::permuteRows(const std::vector<int> &order)
     }
     std::vector<Row> rows;
     rows.reserve(n);
+    // Rows of equal texts that trade places change no text.
+    bool textsMoved = false;
+    for (std::size_t r = 0; r < n && !textsMoved; ++r) {
+        const Row &from = m_rows[std::size_t(order[r])];
+        textsMoved = from.texts != m_rows[r].texts || from.ends != m_rows[r].ends;
+    }
     for (const int row : order)
         rows.push_back(std::move(m_rows[std::size_t(row)]));
     m_rows = std::move(rows);
+    if (textsMoved)
+        ++m_textRevision;
     emit rowsPermuted(order);
 }
 
@@ -181,6 +211,8 @@ void FactorTable::removeLastRow()
     if (rowCount() <= MinRowCount)
         return;
     const int last = rowCount() - 1;
+    if (!m_rows.back().texts.empty())
+        ++m_textRevision;
     m_rows.pop_back();
     emit rowsRemoved(last, last);
 }
@@ -189,6 +221,8 @@ void FactorTable::clearAll()
 {
     UpdateBracket bracket(*this);
     for (Row &r : m_rows) {
+        if (!r.texts.empty())
+            ++m_textRevision;
         r.ends = {};
         std::string().swap(r.texts);
     }

@@ -93,6 +93,12 @@ public:
     // Memory: the new rows are built aside before they replace the old ones, so the old
     // texts of the rows that change are held until the end.
     void overlayRows(int rowCount, const std::function<RowTexts(int row)> &textsOf);
+    // Takes source's rows in place of its own in one step: afterwards this table holds
+    // exactly source's texts and row count, every row of the default height, and source
+    // holds this table's old rows. Sends rowsRemoved or rowsAppended for the difference in
+    // row count, then updateFinished at the close of the outermost bracket. Nothing here
+    // allocates, so it cannot fail part-way.
+    void replaceRows(FactorTable &source);
     void setCellText(int col, int row, const QString &text)
     {
         const QByteArray utf8 = text.toUtf8();
@@ -100,6 +106,12 @@ public:
     }
     // True when any of columns 1 to 3 of the row holds text.
     bool rowHasFactorText(int row) const;
+
+    // A count that goes up with every change of what the cells hold: a changed text, rows
+    // of different texts put in a new order, a removed row with text, rows replaced. Row
+    // heights, and empty rows appended or removed, leave it as it is. Two equal counts of
+    // one table mean that no text has changed in between.
+    std::uint64_t textRevision() const { return m_textRevision; }
 
     // The stored height of a row in pixels, or DefaultHeight.
     int rowHeight(int row) const;
@@ -175,6 +187,7 @@ private:
 
     std::vector<Row> m_rows;
     int m_updateDepth = 0;
+    std::uint64_t m_textRevision = 0;
 };
 
 } // namespace zw

@@ -5,6 +5,7 @@
 // as xdotool key names ("Tab", "F5"). With --scale the program runs with that
 // QT_SCALE_FACTOR, as on a screen of that many device pixels per logical pixel.
 #include "E2eSession.h"
+#include "ProgramSteps.h"
 
 #include <QCoreApplication>
 
@@ -52,7 +53,7 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "cannot capture the window into %s\n", argv[first]);
         return 1;
     }
-    session.key(QStringLiteral("Escape"));
-    session.waitForExit();
+    // The typed table is not saved: the program asks, and is told to discard it.
+    zw::e2e::quitWithEscape(session);
     return 0;
 }

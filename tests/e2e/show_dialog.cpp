@@ -2,8 +2,9 @@
 // end-to-end test can compare the dialog the running program shows with this one, pixel for
 // pixel: the same text in the same dialog looks the same, another text does not.
 //
-// Usage: zw_show_dialog message|failure <title> <text>
-// Exit code: 0 when closed (with OK for the failure dialog), 1 for Cancel, 2 for bad usage.
+// Usage: zw_show_dialog message|failure|question <title> <text>
+// Exit code: 0 when closed (with OK for the failure dialog, Speichern for the question), 1 for
+// Cancel (Verwerfen for the question), 3 for Abbrechen, 2 for bad usage.
 #include "app/Application.h"
 #include "app/Dialogs.h"
 
@@ -14,8 +15,9 @@ int main(int argc, char *argv[])
 {
     zw::ZugwaageApplication application(argc, argv);
     if (argc != 4 ||
-        (std::strcmp(argv[1], "message") != 0 && std::strcmp(argv[1], "failure") != 0)) {
-        std::fprintf(stderr, "usage: %s message|failure <title> <text>\n", argv[0]);
+        (std::strcmp(argv[1], "message") != 0 && std::strcmp(argv[1], "failure") != 0 &&
+         std::strcmp(argv[1], "question") != 0)) {
+        std::fprintf(stderr, "usage: %s message|failure|question <title> <text>\n", argv[0]);
         return 2;
     }
     const QString title = QString::fromLocal8Bit(argv[2]);
@@ -24,6 +26,17 @@ int main(int argc, char *argv[])
     if (std::strcmp(argv[1], "message") == 0) {
         dialogs.showMessage(nullptr, title, text);
         return 0;
+    }
+    if (std::strcmp(argv[1], "question") == 0) {
+        switch (dialogs.askSaveChanges(nullptr, title, text)) {
+        case zw::SaveChangesAnswer::Save:
+            return 0;
+        case zw::SaveChangesAnswer::Discard:
+            return 1;
+        case zw::SaveChangesAnswer::Cancel:
+            break;
+        }
+        return 3;
     }
     return dialogs.showFailure(nullptr, title, text) == zw::FailureAnswer::Ok ? 0 : 1;
 }

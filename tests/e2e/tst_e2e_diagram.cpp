@@ -156,18 +156,27 @@ private slots:
         QVERIFY2(quitWithEscape(session), session.output().constData());
     }
 
-    void escInTheFailureDialogEndsTheProgram()
+    void escAndTheCloseBoxOfTheFailureDialogGoOn()
     {
         E2eSession session;
         QVERIFY2(session.ready(), qPrintable(session.error()));
         const MainWindow main = startProgram(session, Program);
         QVERIFY2(main, session.output().constData());
 
-        // A file that does not exist, typed into the open dialog.
-        QVERIFY(
-            openFile(session, main, QDir(session.workDir()).filePath(QStringLiteral("fehlt.xml"))));
-        const WindowId failure = waitForDialog(session, main, ApplicationTitle);
-        QVERIFY2(failure, "no failure dialog");
+        // A file that does not exist, typed into the open dialog: Esc on the failure dialog
+        // goes on like OK, and so does its close box.
+        const QString missing = QDir(session.workDir()).filePath(QStringLiteral("fehlt.xml"));
+        for (const bool closeBox : {false, true}) {
+            QVERIFY(openFile(session, main, missing));
+            const WindowId failure = waitForDialog(session, main, ApplicationTitle);
+            QVERIFY2(failure, "no failure dialog");
+            QVERIFY(closeBox ? session.requestClose(failure)
+                             : session.key(QStringLiteral("Escape")));
+            QVERIFY(session.waitForWindowGone(failure));
+            E2eSession::pause(300);
+            QVERIFY2(session.isRunning(), session.output().constData());
+            QVERIFY(session.focus(main.id));
+        }
         QVERIFY2(quitWithEscape(session), session.output().constData());
     }
 

@@ -36,6 +36,19 @@ FailureAnswer ScriptedDialogs::showFailure(QWidget *, const QString &title, cons
     return answer;
 }
 
+SaveChangesAnswer ScriptedDialogs::askSaveChanges(QWidget *, const QString &title,
+                                                  const QString &text)
+{
+    shown.push_back({Kind::SaveChanges, title, text, {}, {}, {}});
+    if (whileShowing)
+        whileShowing();
+    if (saveChangesAnswers.empty())
+        return SaveChangesAnswer::Cancel;
+    const SaveChangesAnswer answer = saveChangesAnswers.front();
+    saveChangesAnswers.pop_front();
+    return answer;
+}
+
 std::optional<QString> ScriptedDialogs::askFileName(QWidget *, const FileDialogRequest &request)
 {
     shown.push_back({Kind::File, request.title, {}, request, {}, {}});
@@ -63,6 +76,15 @@ QStringList ScriptedDialogs::failures() const
     QStringList texts;
     for (const Shown &s : shown)
         if (s.kind == Kind::Failure)
+            texts << s.text;
+    return texts;
+}
+
+QStringList ScriptedDialogs::saveChangesQuestions() const
+{
+    QStringList texts;
+    for (const Shown &s : shown)
+        if (s.kind == Kind::SaveChanges)
             texts << s.text;
     return texts;
 }

@@ -15,13 +15,13 @@ namespace zw::test {
 class ScriptedDialogs : public Dialogs
 {
 public:
-    enum class Kind { Message, Failure, File, Colour };
+    enum class Kind { Message, Failure, File, Colour, SaveChanges };
 
     struct Shown
     {
         Kind kind;
         QString title;             // window title (message box, failure dialog)
-        QString text;              // message box or failure dialog text
+        QString text;              // message box, failure dialog or question text
         FileDialogRequest request; // file dialogs
         QColor initialColour;      // colour chooser
         CustomColours customColours;
@@ -30,16 +30,20 @@ public:
     std::vector<Shown> shown;
 
     // Answers, taken from the front; when a queue is empty, file and colour dialogs are
-    // cancelled and the failure dialog is answered with OK.
+    // cancelled, the failure dialog is answered with OK and the question whether to save
+    // changes with Abbrechen (as Esc answers them).
     std::deque<std::optional<QString>> fileAnswers;
     std::deque<std::optional<QColor>> colourAnswers;
     std::deque<FailureAnswer> failureAnswers;
+    std::deque<SaveChangesAnswer> saveChangesAnswers;
 
     // Runs while a message box or failure dialog "is open" (for nesting tests).
     std::function<void()> whileShowing;
 
     void showMessage(QWidget *owner, const QString &title, const QString &text) override;
     FailureAnswer showFailure(QWidget *owner, const QString &title, const QString &text) override;
+    SaveChangesAnswer askSaveChanges(QWidget *owner, const QString &title,
+                                     const QString &text) override;
     std::optional<QString> askFileName(QWidget *owner, const FileDialogRequest &request) override;
     std::optional<QColor> askColour(QWidget *owner, const QColor &initial,
                                     CustomColours &customColours) override;
@@ -48,6 +52,8 @@ public:
     QStringList messages() const;
     // The texts of the failure dialogs shown so far, in order.
     QStringList failures() const;
+    // The texts of the questions whether to save changes asked so far, in order.
+    QStringList saveChangesQuestions() const;
 };
 
 // Installs a ScriptedDialogs for the life of the scope and restores the previous one.

@@ -1,5 +1,6 @@
 #include "ProgramSteps.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -44,8 +45,19 @@ bool answerFileDialog(E2eSession &session, const MainWindow &main, const QString
 
 bool quitWithEscape(E2eSession &session)
 {
-    return session.key(QStringLiteral("Escape")) && session.waitForExit() &&
-           session.exitCode() == 0;
+    if (!session.key(QStringLiteral("Escape")))
+        return false;
+    // The program ends at once, or first asks about unsaved changes; V is Verwerfen there.
+    const QDeadlineTimer deadline(E2eSession::DefaultTimeoutMs);
+    while (!deadline.hasExpired()) {
+        if (session.waitForExit(100))
+            return session.exitCode() == 0;
+        if (const WindowId question = session.waitForWindow(ApplicationTitle, 100)) {
+            return session.focus(question) && session.key(QStringLiteral("v")) &&
+                   session.waitForExit() && session.exitCode() == 0;
+        }
+    }
+    return false;
 }
 
 QString writeSessionFile(const E2eSession &session, const QString &name, const QByteArray &bytes)

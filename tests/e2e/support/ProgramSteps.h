@@ -49,8 +49,8 @@ MainWindow startProgram(E2eSession &session, const QString &program);
 bool answerFileDialog(E2eSession &session, const MainWindow &main, const QString &title,
                       const QString &typed);
 
-// Presses Escape and waits for the program to end with exit code 0 (Escape ends it from the
-// main window, and is Cancel in the failure dialog, which ends it too). False when it did not.
+// Presses Escape in the main window and waits for the program to end with exit code 0; when
+// the program asks about unsaved changes first, answers Verwerfen. False when it did not end.
 bool quitWithEscape(E2eSession &session);
 
 // Texts typed in turn into the focused window, each followed by its keys (xdotool names,
