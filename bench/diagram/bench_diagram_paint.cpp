@@ -105,8 +105,7 @@ int main(int argc, char *argv[])
     {
         const auto table = tableOf(1000000, Ending::Complete);
         zw::bench::printAgainstTime("1,000,000 rows, 704 x 430",
-                                    measure(*table, start, 15).afterEdit, 0.050,
-                                    "50 ms", 1);
+                                    measure(*table, start, 15).afterEdit, 0.050, "50 ms", 1);
     }
     return 0;
 }

@@ -147,18 +147,16 @@ int main(int argc, char **argv)
                 FactorRows, size / 1e6, 4 * (FactorRows + 1), rounds);
 
     std::unique_ptr<zw::FactorTable> target;
-    const auto warm = inTurns(
-        rounds, {{{},
-                  [&] {
-                      pugi::xml_document document;
-                      if (!document.load_buffer(bytes.data(), bytes.size()))
-                          std::abort();
-                  }},
-                 {[&] { target = std::make_unique<zw::FactorTable>(); },
-                  [&] { zw::LoadAnalysisFile(*target, path); }}});
-    if (target->rowCount() != table.rowCount() ||
-        target->cell(zw::DescriptionColumn, FactorRows) !=
-            table.cell(zw::DescriptionColumn, FactorRows))
+    const auto warm = inTurns(rounds, {{{},
+                                        [&] {
+                                            pugi::xml_document document;
+                                            if (!document.load_buffer(bytes.data(), bytes.size()))
+                                                std::abort();
+                                        }},
+                                       {[&] { target = std::make_unique<zw::FactorTable>(); },
+                                        [&] { zw::LoadAnalysisFile(*target, path); }}});
+    if (target->rowCount() != table.rowCount() || target->cell(zw::DescriptionColumn, FactorRows) !=
+                                                      table.cell(zw::DescriptionColumn, FactorRows))
         return 1;
     target.reset();
     printAgainstFloor("load, warm (floor load_buffer)", warm[1], warm[0], 3);
@@ -182,7 +180,8 @@ int main(int argc, char **argv)
     std::printf("  %-38s %9.1f /%9.1f /%9.1f MB   = %.2f x file size (max %.2f x)  budget <= "
                 "3.5%s\n",
                 "load peak memory above the start", peak.min / 1e6, peak.median / 1e6,
-                peak.max / 1e6, peakRatio, peak.max / size, peakRatio > 3.5 ? "  ABOVE BUDGET" : "");
+                peak.max / 1e6, peakRatio, peak.max / size,
+                peakRatio > 3.5 ? "  ABOVE BUDGET" : "");
     std::printf("  %-38s %9.1f MB held after the load (%.2f x file size); load_buffer alone "
                 "peaks %.1f MB (%.2f x)\n",
                 "", kept.median / 1e6, kept.median / size, parseOnly.median / 1e6,

@@ -85,8 +85,8 @@ double timedUntil(E2eSession &session, const QStringList &arguments,
 
 double timedKey(E2eSession &session, const QString &key, const std::function<bool()> &done)
 {
-    return timedUntil(session, {QStringLiteral("key"), QStringLiteral("--delay"),
-                                QStringLiteral("0"), key},
+    return timedUntil(session,
+                      {QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("0"), key},
                       done);
 }
 
@@ -148,8 +148,8 @@ int main(int argc, char *argv[])
     zw::FactorTable table;
     fillFactorTable(table, factorDescriptions(FactorRows, 11));
     const std::string bytes = zw::analysisFileBytes(table);
-    const QString path = writeSessionFile(session, QStringLiteral("Gross.xml"),
-                                          QByteArray::fromStdString(bytes));
+    const QString path =
+        writeSessionFile(session, QStringLiteral("Gross.xml"), QByteArray::fromStdString(bytes));
     const std::vector<std::string> descriptionKeys = lowerCasedColumn(table, zw::DescriptionColumn);
     const std::vector<std::string> directionKeys = lowerCasedColumn(table, zw::DirectionColumn);
     const QString floorPath = QFileInfo(path).dir().filePath(QStringLiteral("floor.xml"));
@@ -265,17 +265,16 @@ int main(int argc, char *argv[])
         session.waitForStill(main.id);
         (void)sortSeconds(directionKeys); // the same work here as in the program
 
-        const QString target = QFileInfo(path).dir().filePath(
-            QStringLiteral("Gespeichert%1.xml").arg(round));
+        const QString target =
+            QFileInfo(path).dir().filePath(QStringLiteral("Gespeichert%1.xml").arg(round));
         if (!session.key(QStringLiteral("ctrl+s")))
             fail("ctrl+s", session);
         const WindowId saveDialog = waitForDialog(session, main, QStringLiteral("Save file as"));
-        if (!saveDialog || session.waitForStill(saveDialog, 200).isNull() ||
-            !session.type(target))
+        if (!saveDialog || session.waitForStill(saveDialog, 200).isNull() || !session.type(target))
             fail("no save dialog", session);
         moveAside(saveDialog);
-        const double saved = timedKey(session, QStringLiteral("Return"),
-                                      [&] { return QFileInfo::exists(target); });
+        const double saved =
+            timedKey(session, QStringLiteral("Return"), [&] { return QFileInfo::exists(target); });
         QFile::remove(floorPath);
         start = wallSeconds();
         {
@@ -326,8 +325,7 @@ int main(int argc, char *argv[])
     printAgainstTime("F5 to diagram", f5, 0.016, "a 16 ms frame", 0);
     std::printf(" less the key floor's smallest time:\n");
     printAgainstFloor("load, Enter to rows", net(load, keyFloor), loadFloor, 3);
-    printAgainstFloor("first header click after the load", net(firstClick, keyFloor), sortFloor,
-                      2);
+    printAgainstFloor("first header click after the load", net(firstClick, keyFloor), sortFloor, 2);
     printAgainstFloor("later header click", net(laterClick, keyFloor), laterFloor, 2);
     printAgainstFloor("save, Enter to file", net(save, keyFloor), saveFloor, 2);
     printAgainstTime("F5 to diagram", net(f5, keyFloor), 0.016, "a 16 ms frame", 1);

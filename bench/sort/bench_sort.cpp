@@ -152,21 +152,20 @@ void benchHeaderClick(const char *kind, const std::vector<std::string> &first,
     std::unique_ptr<FactorTable> bare;
     bool sorted = true;
     const auto results = inTurns(
-        rounds,
-        {stdSort(firstKeys),
-         {[&] {
-              shown.reset();
-              shown = std::make_unique<Shown>(first, second);
-          },
-          [&] { shown->click(DescriptionColumn); }},
-         stdSort(secondKeys),
-         {[&] { sorted = sorted && sortedBy(*shown->table, DescriptionColumn); },
-          [&] { shown->click(DirectionColumn); }},
-         stdSort(firstKeys),
-         {[&] { sorted = sorted && sortedBy(*shown->table, DirectionColumn); },
-          [&] { shown->click(DescriptionColumn); }},
-         {[&] { bare = makeTable(first); },
-          [&] { sortFactorRows(*bare, DescriptionColumn, SortDirection::Ascending); }}});
+        rounds, {stdSort(firstKeys),
+                 {[&] {
+                      shown.reset();
+                      shown = std::make_unique<Shown>(first, second);
+                  },
+                  [&] { shown->click(DescriptionColumn); }},
+                 stdSort(secondKeys),
+                 {[&] { sorted = sorted && sortedBy(*shown->table, DescriptionColumn); },
+                  [&] { shown->click(DirectionColumn); }},
+                 stdSort(firstKeys),
+                 {[&] { sorted = sorted && sortedBy(*shown->table, DirectionColumn); },
+                  [&] { shown->click(DescriptionColumn); }},
+                 {[&] { bare = makeTable(first); },
+                  [&] { sortFactorRows(*bare, DescriptionColumn, SortDirection::Ascending); }}});
     sorted = sorted && sortedBy(*shown->table, DescriptionColumn);
 
     // Later clicks in round order: the click on the second column, then on the first.

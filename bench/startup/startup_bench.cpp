@@ -26,12 +26,12 @@
 
 #include <algorithm>
 #include <array>
-#include <utility>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 extern char **environ;

@@ -10,18 +10,22 @@ namespace zw::bench {
 std::vector<std::string> factorDescriptions(int count, unsigned seed)
 {
     static const char *const Openings[] = {
-        "Schulung der", "Kosten für", "Kosten für die", "Umstellung der", "Abhängigkeit von",
-        "Weniger", "Mehr", "Höhere", "Bessere Auslastung der", "Aufwand für",
+        "Schulung der",           "Kosten für",  "Kosten für die", "Umstellung der",
+        "Abhängigkeit von",       "Weniger",     "Mehr",           "Höhere",
+        "Bessere Auslastung der", "Aufwand für",
     };
     static const char *const Subjects[] = {
-        "Mitarbeiter", "Wartung", "Lizenzen", "Fertigung", "Lieferanten", "Abläufe im Versand",
-        "Anlage in Halle 3", "Kunden", "Schichtplanung", "Qualitätsprüfung", "IT-Abteilung",
-        "Ersatzteile", "Lagerflächen", "Außendienst", "Energie",
+        "Mitarbeiter",       "Wartung",      "Lizenzen",
+        "Fertigung",         "Lieferanten",  "Abläufe im Versand",
+        "Anlage in Halle 3", "Kunden",       "Schichtplanung",
+        "Qualitätsprüfung",  "IT-Abteilung", "Ersatzteile",
+        "Lagerflächen",      "Außendienst",  "Energie",
     };
     static const char *const Details[] = {
-        "im ersten Jahr", "während der Umstellung", "nach der Einführung", "je Quartal",
-        "in allen Werken", "für \"Projekt Nord\"", "ab 2027", "laut Angebot <B>",
-        "bei Vollauslastung", "& Folgekosten", "im Zweischichtbetrieb", "",
+        "im ersten Jahr", "während der Umstellung", "nach der Einführung",
+        "je Quartal",     "in allen Werken",        "für \"Projekt Nord\"",
+        "ab 2027",        "laut Angebot <B>",       "bei Vollauslastung",
+        "& Folgekosten",  "im Zweischichtbetrieb",  "",
     };
     std::mt19937 rng(seed);
     std::vector<std::string> texts(static_cast<std::size_t>(count));
@@ -42,7 +46,7 @@ std::vector<std::string> factorDescriptions(int count, unsigned seed)
 
 std::vector<std::string> randomTexts(int count, unsigned seed)
 {
-    static const char *const Pieces[] = {"a", "e", "n", "r", "s", "t",      "K",    "M",   "W", "ä",
+    static const char *const Pieces[] = {"a", "e", "n", "r", "s", "t", "K",      "M",    "W",   "ä",
                                          "Ö", "ß", " ", "1", "9", "-", "Kosten", "zeit", "Lärm"};
     std::mt19937 rng(seed);
     std::vector<std::string> texts(static_cast<std::size_t>(count));

@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
-namespace zw { class FactorTable; }
+namespace zw {
+class FactorTable;
+}
 
 namespace zw::bench {
 

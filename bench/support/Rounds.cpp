@@ -94,8 +94,8 @@ void printTimes(const std::string &name, const std::vector<double> &seconds, Uni
 {
     const Spread s = spreadOf(seconds);
     const double u = unit.perSecond;
-    std::printf("  %-38s %9.2f /%9.2f /%9.2f %s (n=%zu)\n", name.c_str(), s.min * u,
-                s.median * u, s.max * u, unit.name, seconds.size());
+    std::printf("  %-38s %9.2f /%9.2f /%9.2f %s (n=%zu)\n", name.c_str(), s.min * u, s.median * u,
+                s.max * u, unit.name, seconds.size());
 }
 
 } // namespace zw::bench

@@ -27,7 +27,7 @@ QByteArray encodePng(const QImage &pixels)
 
 } // namespace
 
-DiagramMimeData::DiagramMimeData(ExportBitmap bitmap) : m_bitmap(std::move(bitmap)) {}
+DiagramMimeData::DiagramMimeData(ExportBitmap bitmap) : m_bitmap(std::move(bitmap)) { }
 
 QStringList DiagramMimeData::formats() const
 {

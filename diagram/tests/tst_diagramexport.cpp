@@ -6,8 +6,8 @@
 #include "table/core/FactorTable.h"
 
 #include <QBuffer>
-#include <QFile>
 #include <QClipboard>
+#include <QFile>
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QMimeData>
@@ -244,10 +244,10 @@ private slots:
         QCOMPARE(QGuiApplication::clipboard()->mimeData(), data);
         QCOMPARE(data->formats(),
                  (QStringList {QStringLiteral("image/bmp"), QStringLiteral("image/png")}));
-        const QImage again = format == QLatin1String("image/bmp")
-                                 ? test::readBmp(data->data(format)).image
-                                 : QImage::fromData(data->data(format), "PNG")
-                                       .convertToFormat(QImage::Format_RGB32);
+        const QImage again =
+            format == QLatin1String("image/bmp")
+                ? test::readBmp(data->data(format)).image
+                : QImage::fromData(data->data(format), "PNG").convertToFormat(QImage::Format_RGB32);
         QCOMPARE(again, bitmap.pixels);
     }
 };
