@@ -7,7 +7,9 @@
 //       the screen cost for any key; every figure below contains it once, and the net
 //       figures take off its smallest time (its fixed part; its spread is the machine's);
 //   load: Enter in the open dialog until rows are on screen, against pugixml's bare
-//       load_buffer of the same bytes here (budget 3, net of the key floor);
+//       load_buffer of the same bytes here (budget 3, net of the key floor); and the
+//       program's peak resident memory above its size at Enter, against the file size
+//       (budget 3.5);
 //   first header click after the load (Beschreibung), and a later click on the same
 //       header after one on Richtung, until the rows have changed, against std::sort of the
 //       same lower-cased keys here (budget 2, net of the key floor);
@@ -88,6 +90,26 @@ double timedKey(E2eSession &session, const QString &key, const std::function<boo
     return timedUntil(session,
                       {QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("0"), key},
                       done);
+}
+
+// The program's resident memory in bytes, now ("VmRSS:") or at its peak ("VmHWM:").
+double residentBytes(qint64 pid, const char *field)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(int(qstrlen(field))).trimmed().split(' ').first().toDouble() * 1024;
+    return -1;
+}
+
+// Sets the program's peak resident size to the present (Linux 4.0 and later).
+void resetResidentPeak(qint64 pid)
+{
+    QFile clear(QStringLiteral("/proc/%1/clear_refs").arg(pid));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
 }
 
 std::vector<std::string> lowerCasedColumn(const zw::FactorTable &table, int column)
@@ -210,7 +232,7 @@ int main(int argc, char *argv[])
     };
     toDataPage();
     std::vector<double> keyFloor, load, loadFloor, firstClick, laterClick, sortFloor, laterFloor;
-    std::vector<double> save, saveFloor, f5;
+    std::vector<double> save, saveFloor, f5, peakAbove;
     for (int round = 0; round <= rounds; ++round) {
         // Round 0 warms the caches up and is not counted.
         const bool counted = round > 0;
@@ -226,6 +248,8 @@ int main(int argc, char *argv[])
             fail("no open dialog", session);
         moveAside(open);
         session.waitForStill(main.id);
+        resetResidentPeak(session.pid());
+        const double sizeAtEnter = residentBytes(session.pid(), "VmRSS:");
         const double loaded = timedKey(session, QStringLiteral("Return"), changedFrom(empty));
         double start = wallSeconds();
         {
@@ -237,6 +261,7 @@ int main(int argc, char *argv[])
         if (loaded < 0 || session.waitForStill(main.id).isNull())
             fail("no rows on screen after the load", session);
         session.focus(main.id);
+        const double peak = residentBytes(session.pid(), "VmHWM:") - sizeAtEnter;
 
         QImage before;
         std::vector<double> keys;
@@ -308,6 +333,7 @@ int main(int argc, char *argv[])
         save.push_back(saved);
         saveFloor.push_back(written);
         f5.push_back(drawnIn);
+        peakAbove.push_back(peak);
         std::fprintf(stderr, "round %d of %d done\n", round, rounds);
     }
     if (!quitWithEscape(session))
@@ -317,6 +343,13 @@ int main(int argc, char *argv[])
                 "of %d interleaved rounds\n",
                 FactorRows, double(bytes.size()) / 1e6, rounds);
     printTimes("key to screen (Page Down, Page Up)", keyFloor);
+    const Spread peak = spreadOf(peakAbove);
+    const double size = double(bytes.size());
+    std::printf("  %-38s %9.1f /%9.1f /%9.1f MB   = %.2f x file size (max %.2f x)  budget <= "
+                "3.5%s\n",
+                "load, peak memory above that at Enter", peak.min / 1e6, peak.median / 1e6,
+                peak.max / 1e6, peak.median / size, peak.max / size,
+                peak.median / size > 3.5 ? "  ABOVE BUDGET" : "");
     std::printf(" as seen, key floor included:\n");
     printAgainstFloor("load, Enter to rows", load, loadFloor, 0);
     printAgainstFloor("first header click after the load", firstClick, sortFloor, 0);
