@@ -1,21 +1,24 @@
-// Paint time of pbxDiagramm at 704 x 430 for a table of 100,000 factor rows, against the
-// budget of one 16 ms frame.
+// Paint time of pbxDiagramm against the budget of one 16 ms frame: at the window's start
+// size (704 x 430) and maximised on a 3,840 x 2,160 screen for 100,000 factor rows, and at
+// the start size for 1,000,000 rows (budget 50 ms). Run it with QT_SCALE_FACTOR=2 for the
+// figures at scale 2.
 //
-// Each figure is the median of many synchronous repaints (layout, drawing into the box's
-// image, showing it), each after a write of the strength of the middle factor row, so every
-// paint follows a change of the sums; once on a complete table, once on a table whose last
-// strength is no number, so the sums run to the last row and the failure is marked. Every
-// paint passes over all rows for the blank test and the sums; that pass alone is given too.
+// Each paint is a synchronous repaint (layout, drawing into the box's image, showing it)
+// after a write of the strength of the middle factor row, so every paint follows a change
+// of the sums; at the start size also on a table whose last strength is no number, so the
+// sums run to the last row and the failure is marked. Every paint passes over all rows for
+// the blank test and the sums; that pass alone is timed in turn with the paints. Figures are
+// min / median / max over the paints.
+#include "Rounds.h"
+
 #include "diagram/core/DiagramLayout.h"
 #include "diagram/gui/DiagramBox.h"
 #include "table/core/FactorTable.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 
 #include <algorithm>
 #include <cstdio>
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -41,50 +44,31 @@ std::unique_ptr<FactorTable> tableOf(int factorRows, Ending ending)
     return table;
 }
 
-// Median milliseconds of body(), run `repeats` times after `before()` each time.
-double medianMilliseconds(int repeats, const std::function<void()> &before,
-                          const std::function<void()> &body)
-{
-    std::vector<double> times;
-    times.reserve(std::size_t(repeats));
-    QElapsedTimer timer;
-    for (int i = 0; i < repeats; ++i) {
-        before();
-        timer.start();
-        body();
-        times.push_back(double(timer.nsecsElapsed()) / 1e6);
-    }
-    std::nth_element(times.begin(), times.begin() + repeats / 2, times.end());
-    return times[std::size_t(repeats / 2)];
-}
-
 struct Paints
 {
-    double repaint = 0;
-    double afterEdit = 0;
+    std::vector<double> afterEdit;
+    std::vector<double> pass;
 };
 
-Paints measure(FactorTable &table, int repeats)
+Paints measure(FactorTable &table, QSize size, int rounds)
 {
     DiagramBox box(table);
-    box.resize(704, 430);
+    box.resize(size);
     box.show();
     QApplication::processEvents();
     box.repaint(); // warm-up: fonts, image buffer
 
-    Paints p;
-    const auto nothing = [] {};
-    const auto paint = [&] { box.repaint(); };
-    p.repaint = medianMilliseconds(repeats, nothing, paint);
     // The middle row's strength goes back and forth, so every edit changes the sums.
     const int middle = std::max(1, table.rowCount() / 2);
     int edits = 0;
-    const auto edit = [&] {
-        table.setCellText(StrengthColumn, middle,
-                          ++edits % 2 ? QStringLiteral("2") : QStringLiteral("5"));
-    };
-    p.afterEdit = medianMilliseconds(repeats, edit, paint);
-    return p;
+    const auto times = zw::bench::inTurns(
+        rounds, {{{}, [&] { (void)scanRows(TableRows(table)); }},
+                 {[&] {
+                      table.setCellText(StrengthColumn, middle,
+                                        ++edits % 2 ? QStringLiteral("2") : QStringLiteral("5"));
+                  },
+                  [&] { box.repaint(); }}});
+    return {times[1], times[0]};
 }
 
 } // namespace
@@ -94,29 +78,34 @@ int main(int argc, char *argv[])
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
 
-    constexpr int Rows = 100000;
-    constexpr double FrameMs = 16.0;
-    constexpr int Repeats = 101;
-    double pass = 0;
-    Paints complete;
+    constexpr int Rounds = 41;
+    const QSize start(704, 430);
+    const QSize maximised(3840 - 2 * 20, 2160 - 120);
+    std::printf("Diagram paint after an edit, device pixel ratio %.2g, min / median / max of %d "
+                "paints\n",
+                qApp->devicePixelRatio(), Rounds);
     {
-        const auto table = tableOf(Rows, Ending::Complete);
-        complete = measure(*table, Repeats);
-        pass = medianMilliseconds(
-            Repeats, [] {}, [&] { (void)scanRows(TableRows(*table)); });
+        const auto table = tableOf(100000, Ending::Complete);
+        const Paints atStart = measure(*table, start, Rounds);
+        zw::bench::printTimes("the pass over every row, 100,000 rows", atStart.pass);
+        zw::bench::printAgainstTime("100,000 rows, 704 x 430", atStart.afterEdit, 0.016,
+                                    "a 16 ms frame", 1);
+        const Paints large = measure(*table, maximised, Rounds);
+        zw::bench::printAgainstTime("100,000 rows, maximised", large.afterEdit, 0.016,
+                                    "a 16 ms frame", 1);
     }
-    Paints failing;
     {
-        const auto table = tableOf(Rows, Ending::Failure);
-        failing = measure(*table, Repeats);
+        const auto table = tableOf(100000, Ending::Failure);
+        zw::bench::printAgainstTime("100,000 rows, failure at the last row",
+                                    measure(*table, start, Rounds).afterEdit, 0.016,
+                                    "a 16 ms frame", 1);
     }
-    std::printf(
-        "diagram paint after an edit, 100,000 rows: %.2f ms = %.2f x a 16 ms frame (budget < 1)\n",
-        complete.afterEdit, complete.afterEdit / FrameMs);
-    std::printf("  with a failure at the last row: %.2f ms = %.2f x frame; the pass over every row "
-                "alone %.2f ms;"
-                " a repaint without an edit %.2f ms\n",
-                failing.afterEdit, failing.afterEdit / FrameMs, pass, complete.repaint);
+    {
+        const auto table = tableOf(1000000, Ending::Complete);
+        zw::bench::printAgainstTime("1,000,000 rows, 704 x 430",
+                                    measure(*table, start, 15).afterEdit, 0.050, "50 ms", 1);
+    }
     return 0;
 }

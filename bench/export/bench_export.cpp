@@ -1,51 +1,50 @@
-// Times the export of a 4,000 × 3,000 diagram against floors measured in the same run:
-//   encode and write to a file                    against one memcpy plus one write of the
+// Times the export of the diagram against floors measured in the same run, in interleaved
+// rounds (min / median / max):
+//   a 4,000 × 3,000 image:
+//     encode and write to a file                  against one memcpy plus one write of the
 //                                                 file's bytes (the target: at most 2×);
-//   Speichern: capture from the shown image and
-//   save atomically (QSaveFile: a temporary file,
-//   flushed to disk, renamed into place)          against memcpy, write, fsync and rename;
-//   Kopieren's bytes: capture and encode into a
-//   new buffer                                    against one memcpy into a new buffer.
-// Each figure is the median of interleaved rounds; the ratios are what to read.
+//     Speichern: capture from the shown image and
+//     save atomically (QSaveFile: a temporary file,
+//     flushed to disk, renamed into place)        against memcpy, write, fsync and rename;
+//   Kopieren of a real paint box on a maximised window (3,840 × 2,160 screen):
+//     Ctrl+C (capture, the clipboard takes it)    against one 16 ms frame;
+//     Ctrl+C and the first paste as PNG           against one PNG encode of the same pixels
+//                                                 (budget 1.2);
+//     Ctrl+C and the first paste as BMP           against one BMP encode of the same pixels.
+//   The Ctrl+C figures include the capture (a copy of the band), which the floors do not.
+// Runs on the offscreen platform unless QT_QPA_PLATFORM says otherwise.
+
+#include "FactorTexts.h"
+#include "Rounds.h"
 
 #include "diagram/core/BmpEncoding.h"
 #include "diagram/core/BmpFile.h"
+#include "diagram/gui/DiagramBox.h"
 #include "diagram/gui/DiagramExport.h"
+#include "table/core/FactorTable.h"
 
+#include <QApplication>
+#include <QBuffer>
 #include <QByteArray>
+#include <QClipboard>
 #include <QFile>
 #include <QImage>
+#include <QMimeData>
 #include <QTemporaryDir>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <functional>
 #include <unistd.h>
 #include <vector>
+
+using namespace zw::bench;
 
 namespace {
 
 constexpr int Width = 4000;
 constexpr int Height = 3000;
-constexpr int Rounds = 9;
-
-using Clock = std::chrono::steady_clock;
-
-double secondsOf(const std::function<void()> &work)
-{
-    const auto start = Clock::now();
-    work();
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 void writeAllTo(int fd, const char *data, std::size_t size)
 {
@@ -70,10 +69,64 @@ int openTruncated(const QByteArray &path)
     return fd;
 }
 
+QByteArray pngOf(const QImage &image)
+{
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, "PNG"))
+        std::exit(1);
+    return png;
+}
+
+void benchKopieren(int rounds)
+{
+    // A table whose diagram fills the box, in the box of a maximised window.
+    zw::FactorTable table;
+    fillFactorTable(table, factorDescriptions(60, 3));
+    zw::DiagramBox box(table);
+    box.resize(3840 - 2 * 20, 2160 - 120);
+    box.show();
+    QApplication::processEvents();
+    box.repaint();
+    const zw::ExportBitmap band = zw::captureForCopy(box, table.rowCount());
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    QByteArray pasted;
+    const auto copy = [&] { zw::copyToClipboard(zw::captureForCopy(box, table.rowCount())); };
+    const auto paste = [&](const char *format) {
+        return [&, format] {
+            pasted = clipboard->mimeData()->data(QString::fromLatin1(format));
+            if (pasted.isEmpty())
+                std::exit(1);
+        };
+    };
+    const auto times = inTurns(rounds, {{{}, [&] { (void)pngOf(band.pixels); }},
+                                        {{}, copy},
+                                        {{}, paste("image/png")},
+                                        {{}, [&] { (void)zw::bmp::encodeBmp(band.rows()); }},
+                                        {{}, copy},
+                                        {{}, paste("image/bmp")}});
+    std::vector<double> pngTotal, bmpTotal;
+    for (std::size_t r = 0; r < times[0].size(); ++r) {
+        pngTotal.push_back(times[1][r] + times[2][r]);
+        bmpTotal.push_back(times[4][r] + times[5][r]);
+    }
+    std::printf("Kopieren: a band of %d x %d pixels of a maximised window\n", band.width,
+                band.height);
+    printAgainstTime("Ctrl+C", times[1], 0.016, "a 16 ms frame", 1);
+    printAgainstFloor("Ctrl+C + first paste as PNG", pngTotal, times[0], 1.2);
+    printAgainstFloor("Ctrl+C + first paste as BMP", bmpTotal, times[3], 0);
+}
+
 } // namespace
 
-int main()
+int main(int argc, char *argv[])
 {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    const int rounds = 9;
     QTemporaryDir dir;
     if (!dir.isValid()) {
         std::fprintf(stderr, "no temporary folder\n");
@@ -100,62 +153,39 @@ int main()
     std::vector<char> source(bytes, 1);
     std::vector<char> target(bytes, 2);
 
-    std::vector<double> memcpyTimes, freshMemcpyTimes, memcpyWriteTimes, memcpyWriteSyncTimes;
-    std::vector<double> encodeWriteTimes, saveTimes, copyTimes;
-    for (int round = 0; round < Rounds; ++round) {
-        memcpyTimes.push_back(secondsOf([&] { std::memcpy(target.data(), source.data(), bytes); }));
-        freshMemcpyTimes.push_back(secondsOf([&] {
-            QByteArray fresh(qsizetype(bytes), Qt::Uninitialized);
-            std::memcpy(fresh.data(), source.data(), bytes);
-        }));
-        memcpyWriteTimes.push_back(secondsOf([&] {
-            std::memcpy(target.data(), source.data(), bytes);
-            const int fd = openTruncated(floorPath);
-            writeAllTo(fd, target.data(), bytes);
-            ::close(fd);
-        }));
-        memcpyWriteSyncTimes.push_back(secondsOf([&] {
-            std::memcpy(target.data(), source.data(), bytes);
-            const int fd = openTruncated(floorTemp);
-            writeAllTo(fd, target.data(), bytes);
-            ::fsync(fd);
-            ::close(fd);
-            ::rename(floorTemp.constData(), floorPath.constData());
-        }));
-        encodeWriteTimes.push_back(secondsOf([&] {
-            const int fd = openTruncated(encodedPath);
-            zw::bmp::writeBmp(
-                rows, [fd](const char *data, std::size_t size) { writeAllTo(fd, data, size); });
-            ::close(fd);
-        }));
-        saveTimes.push_back(secondsOf([&] {
-            zw::saveBmpFile(savedPath, zw::captureShownPixels(shown, Qt::white, whole).rows());
-        }));
-        copyTimes.push_back(secondsOf([&] {
-            const QByteArray file =
-                zw::bmp::encodeBmp(zw::captureShownPixels(shown, Qt::white, whole).rows());
-            if (file.size() != qsizetype(bytes))
-                std::exit(1);
-        }));
-    }
-
-    const double writeFloor = median(memcpyWriteTimes);
-    const double syncFloor = median(memcpyWriteSyncTimes);
-    const double freshFloor = median(freshMemcpyTimes);
-    std::printf("Export of %d x %d pixels: %zu bytes, median of %d rounds\n", Width, Height, bytes,
-                Rounds);
-    std::printf("  floor memcpy                          %8.2f ms\n", median(memcpyTimes) * 1e3);
-    std::printf("  floor memcpy into a new buffer        %8.2f ms\n", freshFloor * 1e3);
-    std::printf("  floor memcpy + write                  %8.2f ms\n", writeFloor * 1e3);
-    std::printf("  floor memcpy + write + fsync + rename %8.2f ms\n", syncFloor * 1e3);
-    std::printf("  encode and write                      %8.2f ms  ratio %.2f to memcpy + write "
-                "(target <= 2)\n",
-                median(encodeWriteTimes) * 1e3, median(encodeWriteTimes) / writeFloor);
-    std::printf("  Speichern: capture, atomic save       %8.2f ms  ratio %.2f to memcpy + write + "
-                "fsync + rename\n",
-                median(saveTimes) * 1e3, median(saveTimes) / syncFloor);
-    std::printf("  Kopieren: capture, encode to memory   %8.2f ms  ratio %.2f to memcpy into a new "
-                "buffer\n",
-                median(copyTimes) * 1e3, median(copyTimes) / freshFloor);
+    const auto times = inTurns(
+        rounds,
+        {{{},
+          [&] {
+              std::memcpy(target.data(), source.data(), bytes);
+              const int fd = openTruncated(floorPath);
+              writeAllTo(fd, target.data(), bytes);
+              ::close(fd);
+          }},
+         {{},
+          [&] {
+              const int fd = openTruncated(encodedPath);
+              zw::bmp::writeBmp(
+                  rows, [fd](const char *data, std::size_t size) { writeAllTo(fd, data, size); });
+              ::close(fd);
+          }},
+         {{},
+          [&] {
+              std::memcpy(target.data(), source.data(), bytes);
+              const int fd = openTruncated(floorTemp);
+              writeAllTo(fd, target.data(), bytes);
+              ::fsync(fd);
+              ::close(fd);
+              ::rename(floorTemp.constData(), floorPath.constData());
+          }},
+         {{}, [&] {
+              zw::saveBmpFile(savedPath, zw::captureShownPixels(shown, Qt::white, whole).rows());
+          }}});
+    std::printf("Export of %d x %d pixels (%zu bytes), min / median / max of %d interleaved "
+                "rounds\n",
+                Width, Height, bytes, rounds);
+    printAgainstFloor("encode and write (floor memcpy+write)", times[1], times[0], 2);
+    printAgainstFloor("Speichern (floor +fsync+rename)", times[3], times[2], 2);
+    benchKopieren(rounds);
     return 0;
 }

@@ -1,11 +1,18 @@
-// The analysis file on a table of 100,000 factor rows (400,004 entries), each figure a
-// ratio against a floor measured in the same run:
-//   load: bytes to filled table / pugixml's bare load_buffer of the same bytes (budget <= 3)
-//     in processor time, best of several runs taken in turns with the floor's;
-//   peak resident memory of a load above the table it leaves / file size     (budget <= 3.5)
-//     in a fresh process, median of several;
-//   save / one write of the same bytes followed by fdatasync                 (budget <= 2)
-//     on the wall clock, best of several runs taken in turns with the floor's.
+// The analysis file on a table of 100,000 factor rows with realistic texts (400,004
+// entries, about 20 MB), each figure against a floor measured in the same run, in
+// interleaved rounds (min / median / max):
+//   load, warm: bytes to filled table / pugixml's bare load_buffer of the same bytes
+//     (budget <= 3), both in this process, which has loaded the file before;
+//   load, cold: the same in a fresh process for each round, the floor too, so first-touch
+//     page faults count on both sides;
+//   peak memory: the fresh process's peak resident size above its size just before the
+//     load, against the file size (budget <= 3.5); what the loaded table keeps beside it;
+//   save / one write of the same bytes followed by fdatasync (budget <= 2).
+// Everything is on the wall clock. Run: bench_analysisfile [rounds]; it starts itself
+// again for the fresh processes.
+
+#include "FactorTexts.h"
+#include "Rounds.h"
 
 #include "table/core/AnalysisFileReader.h"
 #include "table/core/AnalysisFileWriter.h"
@@ -19,85 +26,25 @@
 #include <pugixml.hpp>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <fstream>
-#include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
-#include <malloc.h>
 #include <unistd.h>
+
+using namespace zw::bench;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 constexpr int FactorRows = 100000;
-constexpr int Runs = 7;
-constexpr int FreshRuns = 5;
 
-// The processor time of this thread, user and system: on a shared machine it does not
-// count the time other processes hold the processor.
-double cpuSeconds()
-{
-    timespec now {};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
-}
-
-double wallSeconds()
-{
-    return std::chrono::duration<double>(Clock::now().time_since_epoch()).count();
-}
-
-struct Timed
-{
-    std::function<void()> setUp;
-    std::function<void()> body;
-};
-
-// The best time of each of two actions, run in turns, so that on a shared machine both
-// meet the same load from other processes.
-std::pair<double, double> bestInTurns(double (*clock)(), const Timed &floor, const Timed &measured)
-{
-    double bestFloor = 1e30;
-    double bestMeasured = 1e30;
-    for (int i = 0; i < Runs; ++i) {
-        for (const auto &[timed, best] :
-             {std::pair(&floor, &bestFloor), std::pair(&measured, &bestMeasured)}) {
-            timed->setUp();
-            const double start = clock();
-            timed->body();
-            *best = std::min(*best, clock() - start);
-        }
-    }
-    return {bestFloor, bestMeasured};
-}
-
-void fill(zw::FactorTable &table)
-{
-    static const char *const Topics[] = {"Kosten & Aufwand der Umstellung",
-                                         "Schnellere Abläufe im Lager", "Schulung der Mitarbeiter",
-                                         "Abhängigkeit vom \"Lieferanten\"",
-                                         "Weniger Fehler <im> Versand"};
-    table.ensureRowCount(FactorRows + 1);
-    zw::FactorTable::UpdateBracket bracket(table);
-    for (int r = 1; r <= FactorRows; ++r) {
-        table.setCell(zw::NumberColumn, r, std::to_string(r));
-        table.setCell(zw::DescriptionColumn, r,
-                      std::string(Topics[r % 5]) + " " + std::to_string(r));
-        table.setCell(zw::DirectionColumn, r, r % 3 ? "pro" : "contra");
-        table.setCell(zw::StrengthColumn, r, std::to_string(1 + r % 6));
-    }
-}
-
-// Resident memory of this process in bytes, now or at its peak.
+// Resident memory of this process in bytes, now ("VmRSS:") or at its peak ("VmHWM:").
 long long residentBytes(const char *field)
 {
     std::ifstream status("/proc/self/status");
@@ -108,8 +55,7 @@ long long residentBytes(const char *field)
     return -1;
 }
 
-// Sets the peak to the present (Linux 4.0 and later); without it the peak includes the
-// little a fresh process held before.
+// Sets the peak to the present (Linux 4.0 and later).
 void resetResidentPeak()
 {
     if (FILE *file = std::fopen("/proc/self/clear_refs", "w")) {
@@ -118,71 +64,72 @@ void resetResidentPeak()
     }
 }
 
-// The measurements in a fresh process, run by the main one: one line of numbers.
+std::string fileBytes(const char *path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// One round in a fresh process: one line "seconds peakAbove heldAfter".
 int runFresh(std::string_view what, const char *path)
 {
     if (what == "--fresh-load") {
         auto table = std::make_unique<zw::FactorTable>();
-        malloc_trim(0);
         const long long before = residentBytes("VmRSS:");
         resetResidentPeak();
         const double start = wallSeconds();
         zw::LoadAnalysisFile(*table, path);
         const double seconds = wallSeconds() - start;
         const long long peak = residentBytes("VmHWM:");
-        malloc_trim(0); // what was freed does not count as held
         const long long after = residentBytes("VmRSS:");
         std::printf("%.6f %lld %lld\n", seconds, peak - before, after - before);
-        return 0;
+        return table->rowCount() == FactorRows + 1 ? 0 : 1;
     }
-    return 1;
+    if (what == "--fresh-parse") {
+        const std::string bytes = fileBytes(path);
+        const long long before = residentBytes("VmRSS:");
+        resetResidentPeak();
+        const double start = wallSeconds();
+        pugi::xml_document document;
+        const bool parsed = bool(document.load_buffer(bytes.data(), bytes.size()));
+        const double seconds = wallSeconds() - start;
+        const long long peak = residentBytes("VmHWM:");
+        std::printf("%.6f %lld %lld\n", seconds, peak - before, 0LL);
+        return parsed ? 0 : 1;
+    }
+    return 2;
 }
 
-struct FreshFigures
+struct FreshRound
 {
-    double seconds;
-    double peakBytes;
-    double heldBytes;
+    double seconds = 0;
+    double peakAbove = 0;
+    double held = 0;
 };
 
-// The median of several fresh processes running runFresh(what).
-FreshFigures fresh(const char *program, const char *what, const QString &path)
+FreshRound fresh(const char *program, const char *what, const QString &path)
 {
-    std::vector<FreshFigures> runs;
-    for (int i = 0; i < FreshRuns; ++i) {
-        QProcess process;
-        process.start(QString::fromLocal8Bit(program), {QString::fromLatin1(what), path});
-        if (!process.waitForFinished(120000) || process.exitCode() != 0)
-            std::abort();
-        const QStringList numbers =
-            QString::fromLatin1(process.readAllStandardOutput()).split(u' ');
-        if (numbers.size() != 3)
-            std::abort();
-        runs.push_back({numbers[0].toDouble(), numbers[1].toDouble(), numbers[2].toDouble()});
+    QProcess process;
+    process.start(QString::fromLocal8Bit(program), {QString::fromLatin1(what), path});
+    if (!process.waitForFinished(300000) || process.exitCode() != 0) {
+        std::fprintf(stderr, "the fresh process %s failed\n", what);
+        std::exit(1);
     }
-    const auto median = [&runs](double FreshFigures::*field) {
-        std::vector<double> values;
-        for (const FreshFigures &run : runs)
-            values.push_back(run.*field);
-        std::sort(values.begin(), values.end());
-        return values[values.size() / 2];
-    };
-    return {median(&FreshFigures::seconds), median(&FreshFigures::peakBytes),
-            median(&FreshFigures::heldBytes)};
+    const QStringList numbers = QString::fromLatin1(process.readAllStandardOutput()).split(u' ');
+    if (numbers.size() != 3)
+        std::exit(1);
+    return {numbers[0].toDouble(), numbers[1].toDouble(), numbers[2].toDouble()};
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    if (argc == 3)
+    if (argc == 3 && std::string_view(argv[1]).rfind("--", 0) == 0)
         return runFresh(argv[1], argv[2]);
-#ifdef __GLIBC__
-    // Freed memory stays with the process, so every run reuses warm pages: these figures
-    // compare work done, not how fast the kernel hands out fresh pages.
-    mallopt(M_TRIM_THRESHOLD, 1 << 30);
-    mallopt(M_MMAP_THRESHOLD, 32 << 20); // the largest glibc takes
-#endif
+    const int rounds = std::max(MinRounds, argc > 1 ? std::atoi(argv[1]) : 9);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+
     QTemporaryDir dir;
     if (!dir.isValid())
         return 1;
@@ -191,58 +138,71 @@ int main(int argc, char **argv)
     const QString plainPath = dir.filePath(QStringLiteral("plain.xml"));
 
     zw::FactorTable table;
-    fill(table);
+    fillFactorTable(table, factorDescriptions(FactorRows, 1));
     zw::SaveAnalysisFile(table, path);
     const std::string bytes = zw::analysisFileBytes(table);
     const double size = double(bytes.size());
-    std::printf("file: %d factor rows, %.1f MB, %d entries\n", FactorRows, size / 1e6,
-                4 * (FactorRows + 1));
+    std::printf("Analysis file: %d factor rows, %.1f MB, %d entries; min / median / max of %d "
+                "interleaved rounds\n",
+                FactorRows, size / 1e6, 4 * (FactorRows + 1), rounds);
 
-    // Loading is pure processing and is timed in processor time.
     std::unique_ptr<zw::FactorTable> target;
-    const auto [parse, load] =
-        bestInTurns(cpuSeconds,
-                    {[] {},
-                     [&] {
-                         pugi::xml_document document;
-                         if (!document.load_buffer(bytes.data(), bytes.size()))
-                             std::abort();
-                     }},
-                    {[&] { target = std::make_unique<zw::FactorTable>(); },
-                     [&] { zw::LoadAnalysisFile(*target, path); }});
-    if (target->rowCount() != table.rowCount() ||
-        target->cell(1, FactorRows) != table.cell(1, FactorRows))
+    const auto warm = inTurns(rounds, {{{},
+                                        [&] {
+                                            pugi::xml_document document;
+                                            if (!document.load_buffer(bytes.data(), bytes.size()))
+                                                std::abort();
+                                        }},
+                                       {[&] { target = std::make_unique<zw::FactorTable>(); },
+                                        [&] { zw::LoadAnalysisFile(*target, path); }}});
+    if (target->rowCount() != table.rowCount() || target->cell(zw::DescriptionColumn, FactorRows) !=
+                                                      table.cell(zw::DescriptionColumn, FactorRows))
         return 1;
     target.reset();
-    std::printf("load   %8.1f ms   pugixml load_buffer %8.1f ms   ratio %.2f (budget <= 3)\n",
-                load * 1e3, parse * 1e3, load / parse);
+    printAgainstFloor("load, warm (floor load_buffer)", warm[1], warm[0], 3);
 
-    const FreshFigures freshLoad = fresh(argv[0], "--fresh-load", path);
-    std::printf("memory peak %.1f MB resident above the loaded table (%.1f MB)   ratio %.2f to the "
-                "file size "
-                "(budget <= 3.5)\n",
-                (freshLoad.peakBytes - freshLoad.heldBytes) / 1e6, freshLoad.heldBytes / 1e6,
-                (freshLoad.peakBytes - freshLoad.heldBytes) / size);
+    std::vector<double> coldFloor, coldLoad, peakAbove, held, parsePeak;
+    const QByteArray program = QFile::encodeName(QString::fromLocal8Bit(argv[0]));
+    for (int round = 0; round < rounds; ++round) {
+        const FreshRound parse = fresh(program.constData(), "--fresh-parse", path);
+        const FreshRound load = fresh(program.constData(), "--fresh-load", path);
+        coldFloor.push_back(parse.seconds);
+        parsePeak.push_back(parse.peakAbove);
+        coldLoad.push_back(load.seconds);
+        peakAbove.push_back(load.peakAbove);
+        held.push_back(load.held);
+    }
+    printAgainstFloor("load, cold process (floor the same)", coldLoad, coldFloor, 3);
+    const Spread peak = spreadOf(peakAbove);
+    const Spread kept = spreadOf(held);
+    const Spread parseOnly = spreadOf(parsePeak);
+    const double peakRatio = peak.median / size;
+    std::printf("  %-38s %9.1f /%9.1f /%9.1f MB   = %.2f x file size (max %.2f x)  budget <= "
+                "3.5%s\n",
+                "load peak memory above the start", peak.min / 1e6, peak.median / 1e6,
+                peak.max / 1e6, peakRatio, peak.max / size,
+                peakRatio > 3.5 ? "  ABOVE BUDGET" : "");
+    std::printf("  %-38s %9.1f MB held after the load (%.2f x file size); load_buffer alone "
+                "peaks %.1f MB (%.2f x)\n",
+                "", kept.median / 1e6, kept.median / size, parseOnly.median / 1e6,
+                parseOnly.median / size);
 
-    // Saving waits for the disk and is timed on the wall clock. Every timed write goes to
-    // a name that no file holds: freeing the blocks of a replaced file is the file system's
-    // work, the same for any way of replacing it, and is done before the clock starts.
+    // Every timed write goes to a name that no file holds: freeing the blocks of a replaced
+    // file is the file system's work, the same for any way of replacing it.
     const auto removeFiles = [&] {
         QFile::remove(savedPath);
         QFile::remove(plainPath);
     };
-    const auto [writeSynced, save] =
-        bestInTurns(wallSeconds,
-                    {removeFiles,
-                     [&] {
-                         QFile file(plainPath);
-                         if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) ||
-                             file.write(bytes.data(), qint64(bytes.size())) != qint64(bytes.size()))
-                             std::abort();
-                         ::fdatasync(file.handle());
-                     }},
-                    {removeFiles, [&] { zw::SaveAnalysisFile(table, savedPath); }});
-    std::printf("save   %8.1f ms   one write with fdatasync %8.1f ms   ratio %.2f (budget <= 2)\n",
-                save * 1e3, writeSynced * 1e3, save / writeSynced);
+    const auto save = inTurns(
+        rounds, {{removeFiles,
+                  [&] {
+                      QFile file(plainPath);
+                      if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) ||
+                          file.write(bytes.data(), qint64(bytes.size())) != qint64(bytes.size()))
+                          std::abort();
+                      ::fdatasync(file.handle());
+                  }},
+                 {removeFiles, [&] { zw::SaveAnalysisFile(table, savedPath); }}});
+    printAgainstFloor("save (floor write + fdatasync)", save[1], save[0], 2);
     return 0;
 }

@@ -1,18 +1,23 @@
 // Times the column sort on a table of 100,000 factor rows (or the count given as the
-// first argument) and prints each time as a ratio to std::sort of the same lower-cased
-// keys, measured in the same run:
+// first argument) against std::sort of the same lower-cased keys, in interleaved rounds
+// (min / median / max), for two kinds of texts:
+//   random      short random texts, which an 8-byte key prefix tells apart almost always;
+//   realistic   factor descriptions that share their leading words ("Schulung der …",
+//               "Kosten für …") and differ only further in.
+// Each round builds a fresh table and grid (as a load does) and times
+//   first click   the first header click after that, which also sizes the sort's buffers;
+//   later clicks  two more clicks, each on the other of two columns of unrelated texts, so
+//                 each sorts rows in random order for its column;
+//   (each from the press to the end of the repaint that follows; budget 2), and the sort
+// on a fresh table without the grid.
 //
-//   header click      a click on a header cell of the grid, from the press to the end of
-//                     the repaint that follows; the clicks go to two columns of unrelated
-//                     random texts in turn, so each sorts rows in random order (budget 2)
-//   deep nesting      an order that makes the procedure, written as a recursion,
-//                     nest once per row; sorted on a thread with a 64 KiB stack
-//   many pending      an order that keeps ranges of two rows waiting, half as many
-//                     as there are rows; sorted on the same small stack
-//
-// "bench_sort N click" times the header click alone. The crafted orders cost the procedure a quadratic number of comparisons by their
-// nature; they are here to show the sort gets through them, not for speed.
+// "bench_sort N crafted" adds orders crafted to drive the procedure to its extremes (deep
+// nesting, many pending ranges), sorted on a thread with a 64 KiB stack; they cost a
+// quadratic number of comparisons by their nature and take minutes: they show the sort gets
+// through them, not its speed.
 
+#include "FactorTexts.h"
+#include "Rounds.h"
 #include "SortOrders.h"
 #include "table/core/ColumnSort.h"
 #include "table/core/FactorTable.h"
@@ -29,11 +34,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
-#include <random>
 #include <string>
 #include <vector>
 
 using namespace zw;
+using namespace zw::bench;
 using Clock = std::chrono::steady_clock;
 
 namespace {
@@ -67,7 +72,7 @@ std::vector<std::string> lowerCased(const std::vector<std::string> &texts)
     return keys;
 }
 
-// The floor: the fastest of a few runs of std::sort over a copy of the keys.
+// The floor for benchCrafted: the fastest of a few runs of std::sort over a copy of the keys.
 double stdSortSeconds(const std::vector<std::string> &keys, int runs)
 {
     double best = 1e100;
@@ -89,20 +94,6 @@ bool sortedAscending(const FactorTable &table)
     return true;
 }
 
-std::vector<std::string> randomTexts(int count, unsigned seed)
-{
-    static const char *const pieces[] = {"a", "e", "n", "r", "s", "t", "K",      "M",    "W",   "ä",
-                                         "Ö", "ß", " ", "1", "9", "-", "Kosten", "zeit", "Lärm"};
-    std::mt19937 rng(seed);
-    std::vector<std::string> texts(static_cast<std::size_t>(count));
-    for (std::string &text : texts) {
-        const int length = 1 + int(rng() % 16);
-        for (int i = 0; i < length; ++i)
-            text += pieces[rng() % std::size(pieces)];
-    }
-    return texts;
-}
-
 void sendMouse(QWidget *to, QEvent::Type type, QPoint pos)
 {
     QMouseEvent event(type, pos, to->mapToGlobal(pos), Qt::LeftButton,
@@ -111,62 +102,85 @@ void sendMouse(QWidget *to, QEvent::Type type, QPoint pos)
     QApplication::sendEvent(to, &event);
 }
 
-void benchHeaderClick(int count)
+bool sortedBy(const FactorTable &table, int column)
 {
-    const std::vector<std::string> descriptions = randomTexts(count, 7);
-    const std::vector<std::string> directions = randomTexts(count, 8);
-    const int runs = 5;
-    const double floor = std::min(stdSortSeconds(lowerCased(descriptions), runs),
-                                  stdSortSeconds(lowerCased(directions), runs));
+    for (int r = 1; r + 1 < table.rowCount(); ++r)
+        if (compareSortTexts(table.cell(column, r), table.cell(column, r + 1)) > 0)
+            return false;
+    return true;
+}
 
-    auto table = makeTable(descriptions, directions);
-    QWidget window;
-    auto *layout = new QVBoxLayout(&window);
-    auto *grid = new FactorGrid(*table, &window);
-    layout->addWidget(grid);
-    window.resize(731, 504);
-    window.show();
-    QApplication::processEvents();
+// A table with the texts in two columns and its grid in a window of the program's size.
+struct Shown
+{
+    std::unique_ptr<FactorTable> table;
+    std::unique_ptr<QWidget> window;
+    FactorGrid *grid = nullptr;
 
-    double best = 1e100;
-    int firstClick = 0;
-    bool sorted = true;
-    for (int run = 0; run < 2 * runs; ++run) {
-        const int column = run % 2 == 0 ? DescriptionColumn : DirectionColumn;
+    Shown(const std::vector<std::string> &first, const std::vector<std::string> &second)
+        : table(makeTable(first, second)), window(std::make_unique<QWidget>())
+    {
+        auto *layout = new QVBoxLayout(window.get());
+        grid = new FactorGrid(*table, window.get());
+        layout->addWidget(grid);
+        window->resize(731, 504);
+        window->show();
+        QApplication::processEvents();
+    }
+
+    // A click on the column's header cell, up to the end of the repaint that follows.
+    void click(int column)
+    {
         const QPoint at = grid->cellRect(column, 0).center();
-        const auto start = Clock::now();
         sendMouse(grid->viewport(), QEvent::MouseButtonPress, at);
         sendMouse(grid->viewport(), QEvent::MouseButtonRelease, at);
-        QApplication::processEvents(); // the repaint
-        const double seconds = secondsSince(start);
-        if (run == 0)
-            firstClick = int(seconds * 1e3 + 0.5);
-        else
-            best = std::min(best, seconds);
-        for (int r = 1; r + 1 < table->rowCount() && sorted; ++r)
-            sorted = compareSortTexts(table->cell(column, r), table->cell(column, r + 1)) <= 0;
+        QApplication::processEvents();
     }
-    // The parts of a click: lower-casing the texts, and sortFactorRows without the grid.
-    double lowering = 1e100;
-    double sortAlone = 1e100;
-    for (int run = 0; run < runs; ++run) {
-        auto start = Clock::now();
-        const std::vector<std::string> again = lowerCased(descriptions);
-        lowering = std::min(lowering, secondsSince(start));
-        auto bare = makeTable(descriptions);
-        start = Clock::now();
-        sortFactorRows(*bare, DescriptionColumn, SortDirection::Ascending);
-        sortAlone = std::min(sortAlone, secondsSince(start));
+};
+
+void benchHeaderClick(const char *kind, const std::vector<std::string> &first,
+                      const std::vector<std::string> &second, int rounds)
+{
+    const std::vector<std::string> firstKeys = lowerCased(first);
+    const std::vector<std::string> secondKeys = lowerCased(second);
+    std::vector<std::string> copy;
+    const auto stdSort = [&copy](const std::vector<std::string> &keys) {
+        return Timed {[&copy, &keys] { copy = keys; },
+                      [&copy] { std::sort(copy.begin(), copy.end()); }};
+    };
+    std::unique_ptr<Shown> shown;
+    std::unique_ptr<FactorTable> bare;
+    bool sorted = true;
+    const auto results = inTurns(
+        rounds, {stdSort(firstKeys),
+                 {[&] {
+                      shown.reset();
+                      shown = std::make_unique<Shown>(first, second);
+                  },
+                  [&] { shown->click(DescriptionColumn); }},
+                 stdSort(secondKeys),
+                 {[&] { sorted = sorted && sortedBy(*shown->table, DescriptionColumn); },
+                  [&] { shown->click(DirectionColumn); }},
+                 stdSort(firstKeys),
+                 {[&] { sorted = sorted && sortedBy(*shown->table, DirectionColumn); },
+                  [&] { shown->click(DescriptionColumn); }},
+                 {[&] { bare = makeTable(first); },
+                  [&] { sortFactorRows(*bare, DescriptionColumn, SortDirection::Ascending); }}});
+    sorted = sorted && sortedBy(*shown->table, DescriptionColumn);
+
+    // Later clicks in round order: the click on the second column, then on the first.
+    std::vector<double> later, laterFloor;
+    for (std::size_t r = 0; r < results[0].size(); ++r) {
+        later.push_back(results[3][r]);
+        laterFloor.push_back(results[2][r]);
+        later.push_back(results[5][r]);
+        laterFloor.push_back(results[4][r]);
     }
-    std::printf(
-        "random texts, %d rows: std::sort of the same lower-cased keys %.2f ms (the floor)\n",
-        count, floor * 1e3);
-    std::printf(
-        "  lower-casing the texts alone %.2f x floor; the sort without the grid %.2f x floor\n",
-        lowering / floor, sortAlone / floor);
-    std::printf("header click, from the click to the repaint: %.2f x floor (budget <= 2)%s"
-                "; the first click, which allocates the buffers, %d ms\n",
-                best / floor, sorted ? "" : "   NOT SORTED", firstClick);
+    std::printf("%s texts, %zu rows (floor: std::sort of the same lower-cased keys)%s\n", kind,
+                first.size(), sorted ? "" : "   NOT SORTED");
+    printAgainstFloor("first header click after a load", results[1], results[0], 2);
+    printAgainstFloor("later header clicks", later, laterFloor, 2);
+    printAgainstFloor("sort alone, fresh table, no grid", results[6], results[0], 0);
 }
 
 void benchCrafted(const char *name, const std::vector<int> &ranks, int count)
@@ -208,11 +222,15 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     const int count = argc > 1 ? std::max(4, std::atoi(argv[1])) : 100000;
-    benchHeaderClick(count);
-    if (argc > 2 && std::string(argv[2]) == "click")
-        return 0; // the crafted orders take minutes
-
-    benchCrafted("deep nesting", test::deepNestingRanks(count), count);
-    benchCrafted("many pending", test::manyPendingRanks(count), count);
+    const int rounds = 9;
+    std::printf("Column sort, min / median / max of %d interleaved rounds\n", rounds);
+    benchHeaderClick("random", zw::bench::randomTexts(count, 7), zw::bench::randomTexts(count, 8),
+                     rounds);
+    benchHeaderClick("realistic", zw::bench::factorDescriptions(count, 7),
+                     zw::bench::factorDescriptions(count, 8), rounds);
+    if (argc > 2 && std::string(argv[2]) == "crafted") {
+        benchCrafted("deep nesting", test::deepNestingRanks(count), count);
+        benchCrafted("many pending", test::manyPendingRanks(count), count);
+    }
     return 0;
 }

@@ -1,8 +1,8 @@
 // Start-up benchmark: starts the program until its main window is shown, closes it by its
-// close box and waits for its end; the same for a bare Qt Widgets program that shows an empty
-// main window, built in the same run. Prints the medians of both and their ratios:
-//   mapped  time until the window is mapped (what Qt does before it differs between the
-//           two: the bare program sets up its fonts only when it first paints);
+// close box and waits for its end; the same for a minimal Qt Widgets program (a main window
+// with a menu bar and one label) built here with the same flags, the two in turn. Prints
+// min / median / max of both and the ratios of the medians (budget 1.1 for mapped):
+//   mapped  exec to the window mapped;
 //   painted time until the window's first paint is on screen (its bottom-right pixel no
 //           longer shows the screen's background) - the start-up a user sees;
 //   ended   wall time of the whole run, start to process end;
@@ -25,11 +25,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 extern char **environ;
@@ -130,9 +132,9 @@ bool measure(XConnection &x, QRgb background, const std::string &path,
 int main(int argc, char *argv[])
 {
     QCoreApplication application(argc, argv);
-    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 21;
+    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20;
     Program programs[] = {
-        {"bare QMainWindow", argc > 3 ? argv[3] : ZW_BARE_PROGRAM, {}},
+        {"minimal Qt program", argc > 3 ? argv[3] : ZW_BARE_PROGRAM, {}},
         {"Zugwaage", argc > 2 ? argv[2] : ZW_PROGRAM, {}},
     };
 
@@ -183,27 +185,30 @@ int main(int argc, char *argv[])
         }
     }
 
-    auto medianOf = [](const Program &p, double Run::*field) {
+    auto spreadOf = [](const Program &p, double Run::*field) {
         std::vector<double> values;
         for (const Run &run : p.runs)
             values.push_back(run.*field);
-        return median(values);
+        std::sort(values.begin(), values.end());
+        return std::array<double, 3> {values.front(), median(values), values.back()};
     };
-    std::printf("Start-up, median of %d runs on %s\n", runs, qPrintable(display));
-    std::printf("%-18s %12s %12s %12s %12s\n", "", "mapped (ms)", "painted (ms)", "ended (ms)",
-                "peak (MiB)");
-    for (const Program &p : programs)
-        std::printf("%-18s %12.1f %12.1f %12.1f %12.1f\n", p.label, medianOf(p, &Run::mappedMs),
-                    medianOf(p, &Run::paintedMs), medianOf(p, &Run::endedMs),
-                    medianOf(p, &Run::peakMiB));
-    const Program &bare = programs[0];
-    const Program &zugwaage = programs[1];
-    auto ratio = [&](double Run::*field) {
-        return medianOf(zugwaage, field) / medianOf(bare, field);
-    };
-    std::printf(
-        "ratio Zugwaage / bare (target <= 1.30x): mapped %.2fx, painted %.2fx, ended %.2fx, "
-        "peak memory %.2fx\n",
-        ratio(&Run::mappedMs), ratio(&Run::paintedMs), ratio(&Run::endedMs), ratio(&Run::peakMiB));
+    std::printf("Start-up, min / median / max of %d interleaved rounds on %s\n", runs,
+                qPrintable(display));
+    const std::pair<const char *, double Run::*> fields[] = {{"mapped (ms)", &Run::mappedMs},
+                                                             {"painted (ms)", &Run::paintedMs},
+                                                             {"ended (ms)", &Run::endedMs},
+                                                             {"peak (MiB)", &Run::peakMiB}};
+    for (const auto &[name, field] : fields) {
+        std::printf("  %-13s", name);
+        for (const Program &p : programs) {
+            const auto s = spreadOf(p, field);
+            std::printf("  %s %7.1f /%7.1f /%7.1f", p.label, s[0], s[1], s[2]);
+        }
+        const double ratio = spreadOf(programs[1], field)[1] / spreadOf(programs[0], field)[1];
+        std::printf("   ratio %.2f", ratio);
+        if (field == &Run::mappedMs)
+            std::printf("  budget <= 1.1%s", ratio > 1.1 ? "  ABOVE BUDGET" : "");
+        std::printf("\n");
+    }
     return 0;
 }

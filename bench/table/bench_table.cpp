@@ -1,10 +1,12 @@
 // Key presses on the grid at 100,000 factor rows against the same on a 1,000-row table,
-// measured in the same run, with the budget of 1.5: a typed key in the editor (a letter,
+// in interleaved rounds (min / median / max of the time per key), with the budget of 1.5: a typed key in the editor (a letter,
 // then Backspace, each written through to the table), a one-row move (Down and Up in turn)
 // and Page Down (with Page Up in turn), each in the middle of the table, and Down on the
 // last row, which appends a row, with Up in turn, which removes it again.
 //
 // Runs on the offscreen platform unless QT_QPA_PLATFORM says otherwise.
+
+#include "Rounds.h"
 
 #include "table/core/FactorTable.h"
 #include "table/gui/FactorGrid.h"
@@ -15,7 +17,6 @@
 
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -25,8 +26,6 @@
 using namespace zw;
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 const std::array<const char *, 8> Descriptions {
     "Höhere Wartungskosten der neuen Anlage",
@@ -38,16 +37,6 @@ const std::array<const char *, 8> Descriptions {
     "Umstellung der Abläufe im Versand",
     "Mehr Platz in Halle 3",
 };
-
-// Nanoseconds per call of `op`, one round of `count` calls.
-double nanosPerCall(int count, const std::function<void()> &op)
-{
-    const auto start = Clock::now();
-    for (int i = 0; i < count; ++i)
-        op();
-    const std::chrono::duration<double, std::nano> took = Clock::now() - start;
-    return took.count() / count;
-}
 
 void sendKey(QWidget *to, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
              const QString &text = {})
@@ -96,22 +85,25 @@ struct Setup
     int middle() const { return rows / 2; }
 };
 
-// The best per-call time of `op` on each setup, the rounds taken in turn on both so that
-// the machine's load falls on both alike.
-std::array<double, 2> compare(std::array<Setup *, 2> setups, int count,
-                              const std::function<void(Setup &)> &prepare,
-                              const std::function<void(Setup &)> &op)
+// The per-call seconds of `op` on each setup, one figure per round, the rounds taken in
+// turn on both so that the machine's load falls on both alike.
+std::vector<std::vector<double>> compare(std::array<Setup *, 2> setups, int count,
+                                         const std::function<void(Setup &)> &prepare,
+                                         const std::function<void(Setup &)> &op)
 {
-    std::array<double, 2> best {1e300, 1e300};
     for (Setup *s : setups)
         prepare(*s);
-    for (int round = 0; round < 7; ++round) {
-        for (std::size_t i = 0; i < setups.size(); ++i) {
-            Setup &s = *setups[i];
-            best[i] = std::min(best[i], nanosPerCall(count, [&] { op(s); }));
-        }
-    }
-    return best;
+    std::vector<zw::bench::Timed> actions;
+    for (Setup *s : setups)
+        actions.push_back({{}, [s, count, &op] {
+                               for (int i = 0; i < count; ++i)
+                                   op(*s);
+                           }});
+    auto seconds = zw::bench::inTurns(9, actions);
+    for (auto &perAction : seconds)
+        for (double &value : perAction)
+            value /= count;
+    return seconds;
 }
 
 } // namespace
@@ -129,10 +121,10 @@ int main(int argc, char *argv[])
         s.grid->cursor().setCurrentCell({DescriptionColumn, s.middle()});
     };
 
-    std::printf("%-28s %12s %14s %7s\n", "key press", "1,000 rows", "100,000 rows", "ratio");
-    const auto report = [&](const char *name, std::array<double, 2> ns) {
-        std::printf("%-28s %9.1f us %11.1f us %7.2f  (budget <= 1.5)%s\n", name, ns[0] / 1e3,
-                    ns[1] / 1e3, ns[1] / ns[0], ns[1] / ns[0] <= 1.5 ? "" : "  ABOVE BUDGET");
+    std::printf("Key presses, 100,000 rows against 1,000 rows (the floor), time per key, "
+                "min / median / max of 9 interleaved rounds\n");
+    const auto report = [&](const char *name, const std::vector<std::vector<double>> &seconds) {
+        zw::bench::printAgainstFloor(name, seconds[1], seconds[0], 1.5, zw::bench::Microseconds);
     };
 
     bool flip = false;

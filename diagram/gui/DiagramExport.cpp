@@ -2,16 +2,14 @@
 
 #include "common/Failure.h"
 #include "diagram/gui/DiagramBox.h"
+#include "diagram/gui/DiagramMimeData.h"
 
-#include <QBuffer>
 #include <QClipboard>
 #include <QGuiApplication>
-#include <QMimeData>
 #include <QPainter>
 #include <QRect>
 
 #include <algorithm>
-#include <memory>
 
 namespace zw {
 
@@ -67,18 +65,8 @@ void copyToClipboard(const ExportBitmap &bitmap)
     QClipboard *clipboard = QGuiApplication::clipboard();
     if (!clipboard)
         return;
-    auto data = std::make_unique<QMimeData>();
-    data->setData(QStringLiteral("image/bmp"), bmp::encodeBmp(bitmap.rows()));
-    if (!bitmap.pixels.isNull()) {
-        QByteArray png;
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
-        if (!bitmap.pixels.save(&buffer, "PNG"))
-            throw Failure("Out of memory");
-        data->setData(QStringLiteral("image/png"), png);
-    }
     // One call empties the clipboard and puts the image on it; the clipboard owns the data.
-    clipboard->setMimeData(data.release(), QClipboard::Clipboard);
+    clipboard->setMimeData(new DiagramMimeData(bitmap), QClipboard::Clipboard);
 }
 
 } // namespace zw

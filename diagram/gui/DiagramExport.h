@@ -38,12 +38,12 @@ ExportBitmap captureShownPixels(const QImage &shown, const QColor &background, c
 ExportBitmap captureForCopy(const DiagramBox &box, std::int32_t rowCount);
 ExportBitmap captureForSave(const DiagramBox &box);
 
-// Replaces the clipboard's content with the bitmap alone: its BMP bytes under "image/bmp"
-// and the same pixels as PNG under "image/png" for the programs that paste only that
-// (browsers, many chat and office programs); BMP alone for a bitmap without pixels, which
-// PNG cannot hold; nothing else (no text). The bytes are built before the clipboard is touched, so a
-// failure while building them leaves the clipboard as it was. Without a clipboard to take
-// (no GUI application) it returns silently and changes nothing.
+// Replaces the clipboard's content with the bitmap alone, offered as "image/bmp" and as
+// "image/png" for the programs that paste only that (browsers, many chat and office
+// programs); as BMP alone for a bitmap without pixels, which PNG cannot hold; nothing else
+// (no text). The bytes of a format are made when a program asks for it (DiagramMimeData),
+// so the call itself encodes nothing. Without a clipboard to take (no GUI application) it
+// returns silently and changes nothing.
 void copyToClipboard(const ExportBitmap &bitmap);
 
 } // namespace zw

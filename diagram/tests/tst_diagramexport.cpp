@@ -1,20 +1,63 @@
 #include "BmpReader.h"
+#include "FileTestSupport.h"
+#include "common/CatchPoint.h"
 #include "diagram/gui/DiagramBox.h"
 #include "diagram/gui/DiagramExport.h"
 #include "table/core/FactorTable.h"
 
 #include <QBuffer>
 #include <QClipboard>
+#include <QFile>
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QMimeData>
 #include <QTest>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 using namespace zw;
 
 namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool AddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool AddressSanitizer = true;
+#else
+constexpr bool AddressSanitizer = false;
+#endif
+#else
+constexpr bool AddressSanitizer = false;
+#endif
+
+// Pixels that neither PNG nor anything else can pack: 4 bytes of any encoding for each.
+QImage noiseImage(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    std::uint32_t state = 12345;
+    for (int y = 0; y < height; ++y) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < width; ++x) {
+            state = state * 1664525u + 1013904223u;
+            line[x] = 0xFF000000u | (state >> 8);
+        }
+    }
+    return image;
+}
+
+long long virtualBytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmSize:"))
+            return line.mid(7).trimmed().split(' ').first().toLongLong() * 1024;
+    return -1;
+}
 
 const QColor Background(1, 2, 3); // a colour the pattern below never has
 
@@ -159,7 +202,53 @@ private slots:
             const QImage png = QImage::fromData(data->data(QStringLiteral("image/png")), "PNG");
             QVERIFY(!png.isNull());
             QCOMPARE(png.convertToFormat(QImage::Format_RGB32), decoded.image);
+        } else {
+            QVERIFY(data->data(QStringLiteral("image/png")).isEmpty());
         }
+        QVERIFY(data->data(QStringLiteral("text/plain")).isEmpty());
+    }
+
+    // The bytes are made when a paste asks for them, so that is where memory can run out:
+    // the failure is a message, the paste gets nothing, and the copy stays on the clipboard
+    // for a paste once there is memory again.
+    void aPasteWithoutMemoryForItsBytesIsAMessageAndTheCopyStays_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::newRow("BMP") << QStringLiteral("image/bmp");
+        QTest::newRow("PNG") << QStringLiteral("image/png");
+    }
+    void aPasteWithoutMemoryForItsBytesIsAMessageAndTheCopyStays()
+    {
+        if (AddressSanitizer)
+            QSKIP("no address space limit under AddressSanitizer");
+        QFETCH(QString, format);
+        const ExportBitmap bitmap =
+            captureShownPixels(noiseImage(3000, 2000), Background, QRect(0, 0, 3000, 2000));
+        copyToClipboard(bitmap);
+        const QMimeData *data = QGuiApplication::clipboard()->mimeData();
+        QVERIFY(data);
+
+        std::vector<std::string> reported;
+        setFailureHandler([&](const std::string &message) { reported.push_back(message); });
+        QByteArray pasted;
+        {
+            // Room for a little, not for the 18 MB that either encoding of the noise takes.
+            test::ResourceLimit memory(RLIMIT_AS, rlim_t(virtualBytes()) + (4 << 20));
+            QVERIFY(memory.active());
+            pasted = data->data(format);
+        }
+        setFailureHandler({});
+        QCOMPARE(pasted, QByteArray());
+        QCOMPARE(reported, std::vector<std::string> {"Not enough memory to copy the diagram"});
+
+        QCOMPARE(QGuiApplication::clipboard()->mimeData(), data);
+        QCOMPARE(data->formats(),
+                 (QStringList {QStringLiteral("image/bmp"), QStringLiteral("image/png")}));
+        const QImage again =
+            format == QLatin1String("image/bmp")
+                ? test::readBmp(data->data(format)).image
+                : QImage::fromData(data->data(format), "PNG").convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(again, bitmap.pixels);
     }
 };
 
