@@ -8,6 +8,7 @@
 #include <string>
 
 using namespace zw;
+using zw::test::allCells;
 using zw::test::rowString;
 
 class TestFactorTable : public QObject
@@ -381,6 +382,91 @@ private slots:
             QCOMPARE(after, before);
             QCOMPARE(appended.count() + changed.count() + finished.count(), 0);
         }
+    }
+
+    void shouldTakeAnotherTablesRowsInOneStep_data()
+    {
+        QTest::addColumn<int>("rowsBefore");
+        QTest::addColumn<int>("rowsTaken");
+        QTest::newRow("fewer rows") << 9 << 5;
+        QTest::newRow("more rows") << 5 << 7;
+        QTest::newRow("as many rows") << 6 << 6;
+    }
+    void shouldTakeAnotherTablesRowsInOneStep()
+    {
+        QFETCH(int, rowsBefore);
+        QFETCH(int, rowsTaken);
+        FactorTable table;
+        table.ensureRowCount(rowsBefore);
+        table.setCell(DescriptionColumn, rowsBefore - 1, "alt");
+        table.setRowHeight(1, 40);
+        FactorTable source;
+        source.clearAll();
+        source.ensureRowCount(rowsTaken);
+        source.setCell(StrengthColumn, rowsTaken - 1, "5");
+        source.setRowHeight(2, 0);
+        const QStringList taken = allCells(source);
+        const QStringList old = allCells(table);
+        const auto revision = table.textRevision();
+        QSignalSpy removed(&table, &FactorTable::rowsRemoved);
+        QSignalSpy appended(&table, &FactorTable::rowsAppended);
+        QSignalSpy finished(&table, &FactorTable::updateFinished);
+        QSignalSpy changed(&table, &FactorTable::cellChanged);
+
+        table.replaceRows(source);
+
+        QCOMPARE(allCells(table), taken);
+        QCOMPARE(allCells(source), old);
+        for (int r = 0; r < table.rowCount(); ++r)
+            QCOMPARE(table.rowHeight(r), FactorTable::DefaultHeight);
+        QVERIFY(table.textRevision() != revision);
+        QCOMPARE(finished.count(), 1);
+        QCOMPARE(changed.count(), 0);
+        if (rowsTaken < rowsBefore) {
+            QCOMPARE(removed.count(), 1);
+            QCOMPARE(removed.first(), (QVariantList {rowsTaken, rowsBefore - 1}));
+        } else {
+            QCOMPARE(removed.count(), 0);
+        }
+        if (rowsTaken > rowsBefore) {
+            QCOMPARE(appended.count(), 1);
+            QCOMPARE(appended.first(), (QVariantList {rowsBefore, rowsTaken - 1}));
+        } else {
+            QCOMPARE(appended.count(), 0);
+        }
+    }
+
+    void shouldCountOnlyChangesOfText()
+    {
+        FactorTable table;
+        table.setCell(DescriptionColumn, 1, "a");
+        table.setCell(DescriptionColumn, 2, "a");
+        auto revision = table.textRevision();
+        const auto unchanged = [&] { return table.textRevision() == revision; };
+
+        table.setCell(DescriptionColumn, 1, "a"); // the text it holds
+        table.setRowHeight(3, 12);
+        table.appendRow();
+        table.removeLastRow();
+        table.permuteRows({0, 2, 1, 3, 4}); // rows of equal texts trade places
+        table.permuteRows({0, 1, 2, 4, 3}); // two empty rows
+        QVERIFY(unchanged());
+
+        table.permuteRows({0, 3, 2, 1, 4}); // "a" and an empty row
+        QVERIFY(!unchanged());
+        revision = table.textRevision();
+        table.appendRow();
+        table.setCell(StrengthColumn, 5, "1");
+        QVERIFY(!unchanged());
+        revision = table.textRevision();
+        table.removeLastRow(); // a row with text goes
+        QVERIFY(!unchanged());
+        revision = table.textRevision();
+        table.clearAll();
+        QVERIFY(!unchanged());
+        revision = table.textRevision();
+        table.clearAll(); // nothing left to empty
+        QVERIFY(unchanged());
     }
 };
 

@@ -296,6 +296,55 @@ private slots:
 
         QVERIFY2(quitWithEscape(session), session.output().constData());
     }
+
+    void emptyRowsTakeNoPartAndAMissingStrengthIsNamed()
+    {
+        E2eSession session;
+        QVERIFY2(session.ready(), qPrintable(session.error()));
+        const MainWindow main = startProgram(session, Program);
+        QVERIFY2(main, session.output().constData());
+
+        // Three factors; row 4 stays empty and takes no part, so the diagram is that of
+        // n = 4 rows: the centre line runs on into the balance box of contra (1).
+        QVERIFY(typeRows(session, {"Kosten|pro|3", "Nutzen|contra|5", "Zeit|pro|1"}));
+        const QImage shown = drawDiagram(session, main);
+        QVERIFY(!shown.isNull());
+        const std::optional<QPoint> centre = centreLineTop(shown, main.pageControl());
+        QVERIFY2(centre, "no centre line: the empty row still blanks the diagram");
+        QCOMPARE(blackRunDown(shown, *centre), 20 * 4 + 28);
+        const Bar bars[] = {{true, 3}, {false, 5}, {true, 1}};
+        const QString drawn = checkBars(shown, *centre, bars, 3);
+        QVERIFY2(drawn.isEmpty(), qPrintable(drawn));
+
+        // A description in row 4 without a strength: one line of text where the title
+        // stood, and nothing else.
+        QVERIFY(chooseMenuItem(session, main, 2, 0)); // Projekt > Konfigurieren
+        QVERIFY(session.focus(main.id));
+        QVERIFY(typeInTurn(session, {{QString(), QStringLiteral("Down")},
+                                     {QString(), QStringLiteral("Left")},
+                                     {QString(), QStringLiteral("Left")},
+                                     {QStringLiteral("Risiko"), QString()}}));
+        const QImage hinted = drawDiagram(session, main);
+        QVERIFY(!hinted.isNull());
+        QVERIFY(!centreLineTop(hinted, main.pageControl(), 20));
+        // Below the tabs, the page's dark pixels are the hint's text: one line, from the
+        // title's place rightwards.
+        const QRect page = main.pageControl().adjusted(4, 30, -4, -4);
+        QRect dark;
+        for (int y = page.top(); y <= page.bottom(); ++y)
+            for (int x = page.left(); x <= page.right(); ++x)
+                if (qGray(hinted.pixel(x, y)) < 96)
+                    dark |= QRect(x, y, 1, 1);
+        QVERIFY2(!dark.isEmpty(), "no hint on the page");
+        QVERIFY2(dark.height() <= 20, qPrintable(QStringLiteral("%1 rows").arg(dark.height())));
+        QVERIFY(dark.width() > 100);
+        // The title's place: 60 pixels left of the centre line (the same as before).
+        QVERIFY2(dark.left() >= centre->x() - 60 && dark.left() < centre->x() - 40,
+                 qPrintable(QStringLiteral("text from x = %1, centre %2")
+                                .arg(dark.left())
+                                .arg(centre->x())));
+        QVERIFY2(quitWithEscape(session), session.output().constData());
+    }
 };
 
 QTEST_GUILESS_MAIN(TestE2eDiagram)
