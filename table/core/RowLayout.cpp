@@ -92,8 +92,7 @@ void RowLayout::rebuild()
 void RowLayout::followRowCount(int first)
 {
     // Rows change only at the end: the rows above them keep their tops.
-    // Keeps Down appending a row to 100,000 rows at 1.0x the same at 1,000 (bench_table);
-    // re-summing every row took it to 6x.
+    // Keeps Down on the last of 100,000 rows at 1.2x the same at 1,000 (bench_table); 17x re-summing all.
     m_tops.resize(std::size_t(m_table.rowCount()) + 1);
     resumFrom(std::min(first, rowCount()));
 }
