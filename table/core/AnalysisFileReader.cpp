@@ -33,9 +33,9 @@ std::optional<int> readInteger(std::string_view text)
     const std::size_t digits = text.size() - (text.starts_with('-') ? 1 : 0);
     int value = 0;
     const auto [stop, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (digits == 0 || digits > 10 || error != std::errc() || stop != text.data() + text.size())
-        return std::nullopt;
-    return value;
+    const bool whole =
+        digits > 0 && digits <= 10 && error == std::errc() && stop == text.data() + text.size();
+    return whole ? std::optional<int>(value) : std::nullopt;
 }
 
 std::optional<bool> readFlag(std::string_view text)
@@ -50,8 +50,7 @@ std::optional<bool> readFlag(std::string_view text)
     return std::nullopt;
 }
 
-// The entry number k of an element named "cell" + k (decimal, no sign, no leading zero),
-// if it is one of 1 to count.
+// The number k of an element "cell" + k (decimal, no sign, no leading 0), if 1 <= k <= count.
 std::optional<int> entryNumber(std::string_view name, int count)
 {
     if (name.substr(0, 4) != "cell" || name.size() == 4 || name[4] == '0' || name[4] == '-')
@@ -62,8 +61,7 @@ std::optional<int> entryNumber(std::string_view name, int count)
     return number;
 }
 
-// Whether the 0-terminated name is expected, compared where a call would cost more than
-// the comparison.
+// Whether the 0-terminated name is expected, compared where a call would cost more.
 bool isName(const char *name, std::string_view expected)
 {
     for (const char c : expected)
@@ -87,11 +85,10 @@ public:
         });
 
         // <CONFIG>
-        const pugi::xml_node config = m_root;
-        if (std::strcmp(config.name(), "CONFIG") != 0)
+        if (std::strcmp(m_root.name(), "CONFIG") != 0)
             throw Failure("EDOMHierarchyRequest in Document.InsertBefore");
         // <grid version="3">
-        const pugi::xml_node grid = config.child("grid");
+        const pugi::xml_node grid = m_root.child("grid");
         if (integerAttribute(grid, "version").value_or(-1) == -1)
             throw Failure("Not a valid grid file");
         // <saveoptions create="False" position="False" content="True"/>
@@ -132,9 +129,9 @@ private:
             // A saved file fills its rows' cells, so the count names about as many rows as
             // it has entries per row; whatever it claims, no more than a row per 64 bytes
             // of text is reserved.
-            m_cellsByRow.reserve(std::size_t(std::clamp<long long>(
-                m_cellCount / FactorTable::ColCount + 1, 0,
-                static_cast<long long>(m_xml.text().size() / 64))));
+            m_cellsByRow.reserve(std::size_t(
+                std::clamp<long long>(m_cellCount / FactorTable::ColCount + 1, 0,
+                                      static_cast<long long>(m_xml.text().size() / 64))));
             return;
         }
         if (m_entriesUnordered || element.parent() != m_cells)
@@ -205,8 +202,8 @@ private:
         }
         const auto row = std::size_t(entry.row);
         if (row >= m_cellsByRow.size())
-            m_cellsByRow.resize(row + 1, {Contents::NotNamed, Contents::NotNamed, Contents::NotNamed,
-                                    Contents::NotNamed});
+            m_cellsByRow.resize(row + 1, {Contents::NotNamed, Contents::NotNamed,
+                                          Contents::NotNamed, Contents::NotNamed});
         std::uint32_t &cell = m_cellsByRow[row][std::size_t(entry.column)];
         if (cell == Contents::NotNamed)
             cell = entry.text;
@@ -250,9 +247,8 @@ private:
     std::string m_scratch;
 };
 
-// The table keeps a row's four texts within 4 GiB. The loaded texts together are no
-// longer than the document, so a row can only exceed it when it already holds more than
-// 4 GiB less the document's size.
+// The table keeps a row's texts within 4 GiB. The loaded texts are no longer than the
+// document, so only a row that holds more than 4 GiB less its size can exceed it.
 void checkRowCapacity(const FactorTable &table, const Contents &contents)
 {
     std::size_t longestRow = 0;
@@ -326,8 +322,8 @@ bool applyAnalysisFile(FactorTable &table, const AnalysisFileContents &contents)
                     cell != Contents::NotNamed)
                     texts[c] = cell == Contents::NoText
                                    ? std::string_view()
-                                   : CheckedXmlDocument::decodedValue(
-                                         contents.bytes.data() + cell, scratch[c]);
+                                   : CheckedXmlDocument::decodedValue(contents.bytes.data() + cell,
+                                                                      scratch[c]);
             return texts;
         });
     } catch (const std::bad_alloc &) {

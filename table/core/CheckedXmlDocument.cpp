@@ -172,8 +172,8 @@ CheckedXmlDocument::CheckedXmlDocument(std::string bytes, const QString &path)
 void CheckedXmlDocument::parse(const ElementHandler &onElement)
 {
     checkCharacters();
-    constexpr unsigned Options = pugi::parse_minimal | pugi::parse_fragment |
-                                 pugi::parse_declaration | pugi::parse_cdata;
+    constexpr unsigned Options =
+        pugi::parse_minimal | pugi::parse_fragment | pugi::parse_declaration | pugi::parse_cdata;
     // The string's closing 0 is the buffer's last byte.
     const pugi::xml_parse_result result = m_document.load_buffer_inplace(
         m_bytes.data() + m_begin, text().size() + 1, Options, pugi::encoding_utf8);

@@ -101,7 +101,7 @@ private:
     std::vector<BreakAfterName> m_breaksAfterNames;
     pugi::xml_document m_document;
     pugi::xml_node m_root;
-    bool m_referencesToCheck = true; // whether "&#" occurs anywhere
+    bool m_referencesToCheck = true;     // whether "&#" occurs anywhere
     std::vector<Attribute> m_attributes; // of the element being checked
     std::unordered_set<std::string_view> m_manyNames;
 };
