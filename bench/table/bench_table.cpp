@@ -154,8 +154,7 @@ int main(int argc, char *argv[])
                sendKey(s.editor, (flip = !flip) ? Qt::Key_Down : Qt::Key_Up);
            }));
     for (Setup *s : both) {
-        if (s->table->rowCount() != s->rows + 1 ||
-            s->grid->cursor().currentCell().row != s->rows)
+        if (s->table->rowCount() != s->rows + 1 || s->grid->cursor().currentCell().row != s->rows)
             std::fprintf(stderr, "Down did not append a row that Up removed\n");
     }
     return 0;

@@ -48,18 +48,17 @@ private slots:
         QTest::newRow("file") << ten << 10ULL << Status::Read << 10;
         QTest::newRow("empty file") << empty << 10ULL << Status::Read << 0;
         QTest::newRow("file over the limit") << ten << 9ULL << Status::TooLarge << 0;
-        QTest::newRow("nothing there") << m_dir.filePath(QStringLiteral("nichts")) << 10ULL
-                                       << Status::Missing << 0;
-        QTest::newRow("a file on the way") << ten + QStringLiteral("/x") << 10ULL
-                                           << Status::Missing << 0;
+        QTest::newRow("nothing there")
+            << m_dir.filePath(QStringLiteral("nichts")) << 10ULL << Status::Missing << 0;
+        QTest::newRow("a file on the way")
+            << ten + QStringLiteral("/x") << 10ULL << Status::Missing << 0;
         QTest::newRow("folder") << m_dir.path() << 10ULL << Status::Missing << 0;
         QTest::newRow("empty path") << QString() << 10ULL << Status::Missing << 0;
         QTest::newRow("fifo, which would block") << fifo << 10ULL << Status::Unopenable << 0;
-        QTest::newRow("device") << QStringLiteral("/dev/zero") << 10ULL << Status::Unopenable
-                                << 0;
+        QTest::newRow("device") << QStringLiteral("/dev/zero") << 10ULL << Status::Unopenable << 0;
         // Files of the kernel claim no size: read to their end, or refused past the limit.
-        QTest::newRow("file that claims no size") << QStringLiteral("/proc/self/maps")
-                                                  << 1000000ULL << Status::Read << -1;
+        QTest::newRow("file that claims no size")
+            << QStringLiteral("/proc/self/maps") << 1000000ULL << Status::Read << -1;
         QTest::newRow("file that claims no size, over the limit")
             << QStringLiteral("/proc/self/maps") << 100ULL << Status::TooLarge << 0;
     }

@@ -20,6 +20,7 @@ namespace zw {
 namespace {
 
 using Contents = AnalysisFileContents;
+using Attribute = CheckedXmlDocument::Attribute;
 
 std::string tooLarge(const QString &path)
 {
@@ -32,9 +33,9 @@ std::optional<int> readInteger(std::string_view text)
     const std::size_t digits = text.size() - (text.starts_with('-') ? 1 : 0);
     int value = 0;
     const auto [stop, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (digits == 0 || digits > 10 || error != std::errc() || stop != text.data() + text.size())
-        return std::nullopt;
-    return value;
+    const bool whole =
+        digits > 0 && digits <= 10 && error == std::errc() && stop == text.data() + text.size();
+    return whole ? std::optional<int>(value) : std::nullopt;
 }
 
 std::optional<bool> readFlag(std::string_view text)
@@ -49,8 +50,7 @@ std::optional<bool> readFlag(std::string_view text)
     return std::nullopt;
 }
 
-// The entry number k of an element named "cell" + k (decimal, no sign, no leading zero),
-// if it is one of 1 to count.
+// The number k of an element "cell" + k (decimal, no sign, no leading 0), if 1 <= k <= count.
 std::optional<int> entryNumber(std::string_view name, int count)
 {
     if (name.substr(0, 4) != "cell" || name.size() == 4 || name[4] == '0' || name[4] == '-')
@@ -61,8 +61,7 @@ std::optional<int> entryNumber(std::string_view name, int count)
     return number;
 }
 
-// Whether the 0-terminated name is expected, compared where a call would cost more than
-// the comparison.
+// Whether the 0-terminated name is expected, compared where a call would cost more.
 bool isName(const char *name, std::string_view expected)
 {
     for (const char c : expected)
@@ -79,27 +78,30 @@ public:
 
     Contents read()
     {
+        // The checks hand over every element with its attributes, and the cell entries are
+        // collected on the way: one pass over the tree and its attributes, not two.
+        m_xml.parse([this](pugi::xml_node element, const std::vector<Attribute> &attributes) {
+            collect(element, attributes);
+        });
+
         // <CONFIG>
-        const pugi::xml_node config = m_xml.root();
-        if (std::strcmp(config.name(), "CONFIG") != 0)
+        if (std::strcmp(m_root.name(), "CONFIG") != 0)
             throw Failure("EDOMHierarchyRequest in Document.InsertBefore");
         // <grid version="3">
-        const pugi::xml_node grid = config.child("grid");
+        const pugi::xml_node grid = m_root.child("grid");
         if (integerAttribute(grid, "version").value_or(-1) == -1)
             throw Failure("Not a valid grid file");
         // <saveoptions create="False" position="False" content="True"/>
         Contents contents {m_path, {}, {}};
         if (!flagAttribute(grid.child("saveoptions"), "content").value_or(false))
             return contents;
-        // <content><cells cellcount="N">
-        const pugi::xml_node cells = grid.child("content").child("cells");
-        m_cellCount = integerAttribute(cells, "cellcount").value_or(0);
-        // <cell1 column="0" row="0" text="Nr."/> ...
-        readCells(cells);
+        // <content><cells cellcount="N"><cell1 column="0" row="0" text="Nr."/> ...
+        if (m_entriesUnordered)
+            placeInOrderOfNumbers();
         if (m_rowBeyondLimit)
             throw Failure("A cell entry names row " + std::to_string(*m_rowBeyondLimit) +
                           "; a table holds at most " + std::to_string(MaxLoadedRowCount) + " rows");
-        contents.rows = std::move(m_rows);
+        contents.rows = std::move(m_cellsByRow);
         contents.bytes = m_xml.takeBytes();
         return contents;
     }
@@ -114,61 +116,72 @@ private:
         std::uint32_t text = Contents::NoText; // offset of the raw "text" value
     };
 
-    // Saved files number their entries in document order; then each goes to its cell at
-    // once. Once a number does not ascend, all are placed anew in the order of their numbers.
-    void readCells(pugi::xml_node cells)
+    // Takes an element of the document: the root names the cells element, whose children
+    // are the entries. Saved files number their entries in document order; then each goes
+    // to its cell at once. Once a number does not ascend, all are placed anew at the end,
+    // in the order of their numbers.
+    void collect(pugi::xml_node element, const std::vector<Attribute> &attributes)
     {
-        // A saved file fills its rows' cells, so the count names about as many rows as it
-        // has entries per row; whatever it claims, no more than a row per 64 bytes of text
-        // is reserved.
-        m_rows.reserve(std::size_t(std::clamp<long long>(
-            m_cellCount / FactorTable::ColCount + 1, 0,
-            static_cast<long long>(m_xml.text().size() / 64))));
-        int lastNumber = 0;
-        for (const pugi::xml_node element : cells.children()) {
-            const std::optional<Entry> entry = entryOf(element);
-            if (!entry)
-                continue;
-            if (entry->number <= lastNumber) {
-                placeInOrderOfNumbers(cells);
-                return;
-            }
-            lastNumber = entry->number;
-            place(*entry);
+        if (!m_root) {
+            m_root = element;
+            m_cells = element.child("grid").child("content").child("cells");
+            m_cellCount = integerAttribute(m_cells, "cellcount").value_or(0);
+            // A saved file fills its rows' cells, so the count names about as many rows as
+            // it has entries per row; whatever it claims, no more than a row per 64 bytes
+            // of text is reserved.
+            m_cellsByRow.reserve(std::size_t(
+                std::clamp<long long>(m_cellCount / FactorTable::ColCount + 1, 0,
+                                      static_cast<long long>(m_xml.text().size() / 64))));
+            return;
         }
+        if (m_entriesUnordered || element.parent() != m_cells)
+            return;
+        const std::optional<Entry> entry = entryOf(element, attributes);
+        if (!entry)
+            return;
+        if (entry->number <= m_lastNumber) {
+            m_entriesUnordered = true;
+            return;
+        }
+        m_lastNumber = entry->number;
+        place(*entry);
     }
 
-    // The entry an element of "cells" stands for, if it is one.
-    std::optional<Entry> entryOf(pugi::xml_node element)
+    // The entry an element of "cells" with these attributes stands for, if it is one.
+    std::optional<Entry> entryOf(pugi::xml_node element, const std::vector<Attribute> &attributes)
     {
-        if (element.type() != pugi::node_element)
-            return std::nullopt;
         const std::optional<int> number = entryNumber(element.name(), m_cellCount);
         if (!number)
             return std::nullopt;
         Entry entry {*number};
-        for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
-            const char *name = a.name();
+        for (const auto &[name, value] : attributes) {
             if (isName(name, "column"))
-                entry.column = integerValue(a.value()).value_or(-1);
+                entry.column = integerValue(value).value_or(-1);
             else if (isName(name, "row"))
-                entry.row = integerValue(a.value()).value_or(-1);
+                entry.row = integerValue(value).value_or(-1);
             else if (isName(name, "text"))
-                entry.text = m_xml.offsetOf(a.value());
+                entry.text = m_xml.offsetOf(value);
         }
         return entry;
     }
 
     // Every entry again, in ascending number and of one number the first in the document.
-    void placeInOrderOfNumbers(pugi::xml_node cells)
+    void placeInOrderOfNumbers()
     {
         std::vector<Entry> entries;
-        for (const pugi::xml_node element : cells.children())
-            if (const std::optional<Entry> entry = entryOf(element))
+        std::vector<Attribute> attributes;
+        for (const pugi::xml_node element : m_cells.children()) {
+            if (element.type() != pugi::node_element)
+                continue;
+            attributes.clear();
+            for (const pugi::xml_attribute a : element.attributes())
+                attributes.push_back({a.name(), a.value()});
+            if (const std::optional<Entry> entry = entryOf(element, attributes))
                 entries.push_back(*entry);
+        }
         std::stable_sort(entries.begin(), entries.end(),
                          [](const Entry &a, const Entry &b) { return a.number < b.number; });
-        m_rows.clear();
+        m_cellsByRow.clear();
         m_rowBeyondLimit.reset();
         for (std::size_t i = 0; i < entries.size(); ++i)
             if (i == 0 || entries[i].number != entries[i - 1].number)
@@ -188,10 +201,10 @@ private:
             return;
         }
         const auto row = std::size_t(entry.row);
-        if (row >= m_rows.size())
-            m_rows.resize(row + 1, {Contents::NotNamed, Contents::NotNamed, Contents::NotNamed,
-                                    Contents::NotNamed});
-        std::uint32_t &cell = m_rows[row][std::size_t(entry.column)];
+        if (row >= m_cellsByRow.size())
+            m_cellsByRow.resize(row + 1, {Contents::NotNamed, Contents::NotNamed,
+                                          Contents::NotNamed, Contents::NotNamed});
+        std::uint32_t &cell = m_cellsByRow[row][std::size_t(entry.column)];
         if (cell == Contents::NotNamed)
             cell = entry.text;
     }
@@ -202,10 +215,16 @@ private:
         return attribute ? integerValue(attribute.value()) : std::nullopt;
     }
 
-    // The integer a raw attribute value stands for.
+    // The integer a raw attribute value stands for; one without references, as saved files
+    // hold them, is read where it is.
     std::optional<int> integerValue(const char *raw)
     {
-        return readInteger(CheckedXmlDocument::decodedValue(raw, m_scratch));
+        const char *end = raw;
+        while (*end != '\0' && *end != '&')
+            ++end;
+        if (*end == '&')
+            return readInteger(CheckedXmlDocument::decodedValue(raw, m_scratch));
+        return readInteger(std::string_view(raw, std::size_t(end - raw)));
     }
 
     std::optional<bool> flagAttribute(pugi::xml_node node, const char *name)
@@ -217,16 +236,19 @@ private:
 
     CheckedXmlDocument &m_xml;
     QString m_path;
+    pugi::xml_node m_root;
+    pugi::xml_node m_cells;
     int m_cellCount = 0;
+    int m_lastNumber = 0;
+    bool m_entriesUnordered = false;
     // By row, up to the last row named: the offset of the "text" value each cell takes.
-    std::vector<Contents::RowCells> m_rows;
+    std::vector<Contents::RowCells> m_cellsByRow;
     std::optional<int> m_rowBeyondLimit;
     std::string m_scratch;
 };
 
-// The table keeps a row's four texts within 4 GiB. The loaded texts together are no
-// longer than the document, so a row can only exceed it when it already holds more than
-// 4 GiB less the document's size.
+// The table keeps a row's texts within 4 GiB. The loaded texts are no longer than the
+// document, so only a row that holds more than 4 GiB less its size can exceed it.
 void checkRowCapacity(const FactorTable &table, const Contents &contents)
 {
     std::size_t longestRow = 0;
@@ -271,7 +293,6 @@ AnalysisFileContents readAnalysisBytes(std::string bytes, const QString &path)
         CheckedXmlDocument xml(std::move(bytes), path);
         if (xml.text().size() > MaxAnalysisFileSize) // a Latin-1 file grows as UTF-8
             throw Failure(tooLarge(path));
-        xml.parse();
         return AnalysisFileReader(xml, path).read();
     } catch (const std::bad_alloc &) {
         throw outOfMemory(path);
@@ -301,8 +322,8 @@ bool applyAnalysisFile(FactorTable &table, const AnalysisFileContents &contents)
                     cell != Contents::NotNamed)
                     texts[c] = cell == Contents::NoText
                                    ? std::string_view()
-                                   : CheckedXmlDocument::decodedValue(
-                                         contents.bytes.data() + cell, scratch[c]);
+                                   : CheckedXmlDocument::decodedValue(contents.bytes.data() + cell,
+                                                                      scratch[c]);
             return texts;
         });
     } catch (const std::bad_alloc &) {

@@ -169,11 +169,11 @@ CheckedXmlDocument::CheckedXmlDocument(std::string bytes, const QString &path)
     }
 }
 
-void CheckedXmlDocument::parse()
+void CheckedXmlDocument::parse(const ElementHandler &onElement)
 {
     checkCharacters();
-    constexpr unsigned Options = pugi::parse_minimal | pugi::parse_fragment |
-                                 pugi::parse_declaration | pugi::parse_cdata;
+    constexpr unsigned Options =
+        pugi::parse_minimal | pugi::parse_fragment | pugi::parse_declaration | pugi::parse_cdata;
     // The string's closing 0 is the buffer's last byte.
     const pugi::xml_parse_result result = m_document.load_buffer_inplace(
         m_bytes.data() + m_begin, text().size() + 1, Options, pugi::encoding_utf8);
@@ -182,7 +182,7 @@ void CheckedXmlDocument::parse()
     if (!result)
         failAt(std::size_t(result.offset), result.description());
     checkDocumentLevel();
-    checkTree();
+    checkTree(onElement);
 }
 
 std::string CheckedXmlDocument::takeBytes()
@@ -317,13 +317,16 @@ void CheckedXmlDocument::checkDocumentLevel()
 // Every node from the root on, in document order: no attribute may appear twice, and
 // every character reference in a value or a text must stand for a character (not code 0,
 // no surrogate, at most U+10FFFF).
-void CheckedXmlDocument::checkTree()
+void CheckedXmlDocument::checkTree(const ElementHandler &onElement)
 {
-    const auto check = [this](pugi::xml_node node) {
-        if (node.type() == pugi::node_pcdata)
+    const auto check = [&](pugi::xml_node node) {
+        if (node.type() == pugi::node_pcdata) {
             checkReferences(node.value());
-        else if (node.type() == pugi::node_element)
+        } else if (node.type() == pugi::node_element) {
             checkElement(node);
+            if (onElement)
+                onElement(node, m_attributes);
+        }
     };
     check(m_root);
     // pugixml walks the tree in a loop, not by recursion.
@@ -344,13 +347,16 @@ void CheckedXmlDocument::checkTree()
 // an earlier one.
 void CheckedXmlDocument::checkElement(pugi::xml_node element)
 {
-    m_names.clear();
+    m_attributes.clear();
     if (!m_manyNames.empty())
         m_manyNames.clear();
     for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
-        checkReferences(a.value());
-        if (isRepeated(a.name()))
-            failAt(textOffsetOf(a.name()), "Duplicate attribute '" + messageExcerpt(a.name()) + "'");
+        const char *name = a.name();
+        const char *value = a.value();
+        checkReferences(value);
+        if (isRepeated(name))
+            failAt(textOffsetOf(name), "Duplicate attribute '" + messageExcerpt(name) + "'");
+        m_attributes.push_back({name, value});
     }
 }
 
@@ -360,15 +366,15 @@ void CheckedXmlDocument::checkElement(pugi::xml_node element)
 bool CheckedXmlDocument::isRepeated(const char *name)
 {
     constexpr std::size_t FewNames = 16;
-    if (m_names.size() < FewNames) {
-        for (const char *earlier : m_names)
-            if (earlier[0] == name[0] && std::strcmp(earlier, name) == 0)
+    if (m_attributes.size() < FewNames) {
+        for (const Attribute &earlier : m_attributes)
+            if (earlier.name[0] == name[0] && std::strcmp(earlier.name, name) == 0)
                 return true;
-        m_names.push_back(name);
-        if (m_names.size() == FewNames)
-            m_manyNames.insert(m_names.begin(), m_names.end());
         return false;
     }
+    if (m_attributes.size() == FewNames)
+        for (const Attribute &earlier : m_attributes)
+            m_manyNames.insert(earlier.name);
     return !m_manyNames.insert(name).second;
 }
 

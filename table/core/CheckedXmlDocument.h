@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -46,9 +47,20 @@ public:
     // The text after the preparation above, before parse().
     std::string_view text() const { return std::string_view(m_bytes).substr(m_begin); }
 
+    // An attribute as the checks read it: its name and raw value, 0-terminated in the text.
+    struct Attribute
+    {
+        const char *name;
+        const char *value;
+    };
+    using ElementHandler =
+        std::function<void(pugi::xml_node element, const std::vector<Attribute> &attributes)>;
+
     // Parses the text and makes every check; throws std::bad_alloc when memory runs out.
-    // The tree is walked in a loop, so deep nesting cannot exhaust the stack.
-    void parse();
+    // The tree is walked in a loop, so deep nesting cannot exhaust the stack. Each element,
+    // the root first and then in document order, is handed to onElement with its
+    // attributes once they are checked, so a reader collects in the same pass.
+    void parse(const ElementHandler &onElement = {});
 
     pugi::xml_node root() const { return m_root; }
 
@@ -71,7 +83,7 @@ private:
     [[noreturn]] void failAt(std::size_t textOffset, std::string_view reason);
     void checkCharacters();
     void checkDocumentLevel();
-    void checkTree();
+    void checkTree(const ElementHandler &onElement);
     void checkElement(pugi::xml_node element);
     bool isRepeated(const char *name);
     void checkReferences(const char *value);
@@ -89,8 +101,8 @@ private:
     std::vector<BreakAfterName> m_breaksAfterNames;
     pugi::xml_document m_document;
     pugi::xml_node m_root;
-    bool m_referencesToCheck = true; // whether "&#" occurs anywhere
-    std::vector<const char *> m_names;
+    bool m_referencesToCheck = true;     // whether "&#" occurs anywhere
+    std::vector<Attribute> m_attributes; // of the element being checked
     std::unordered_set<std::string_view> m_manyNames;
 };
 

@@ -7,8 +7,7 @@
 
 namespace zw {
 
-RowLayout::RowLayout(const FactorTable &table, int defaultHeight, Notices notices,
-                     QObject *parent)
+RowLayout::RowLayout(const FactorTable &table, int defaultHeight, Notices notices, QObject *parent)
     : QObject(parent), m_table(table), m_defaultHeight(std::max(defaultHeight, 0))
 {
     rebuild();
@@ -92,8 +91,7 @@ void RowLayout::rebuild()
 void RowLayout::followRowCount(int first)
 {
     // Rows change only at the end: the rows above them keep their tops.
-    // Keeps Down appending a row to 100,000 rows at 1.0x the same at 1,000 (bench_table);
-    // re-summing every row took it to 6x.
+    // Keeps Down on the last row at 1.2x 1,000 rows (bench_table); 17x re-summing all.
     m_tops.resize(std::size_t(m_table.rowCount()) + 1);
     resumFrom(std::min(first, rowCount()));
 }

@@ -14,10 +14,10 @@ class FactorTable;
 // defaultHeight(), which the view sets from its font.
 //
 // It keeps the top of every row, so a position is O(1) and a hit O(log n), and follows the
-// table, by itself or through its owner (Notices): a height change re-sums the rows below it; rows appended or removed
-// (which the table does only at its end) sum only the rows from there; a new order, the
-// close of a repaint bracket (inside which the table sends no height notices) or a new
-// default height re-sum every row.
+// table, by itself or through its owner (Notices): a height change re-sums the rows below
+// it; rows appended or removed (which the table does only at its end) sum only the rows
+// from there; a new order, the close of a repaint bracket (inside which the table sends no
+// height notices) or a new default height re-sum every row.
 class RowLayout : public QObject
 {
     Q_OBJECT
@@ -28,8 +28,8 @@ public:
     // work, so that it reads the layout already changed.
     enum class Notices { FromTable, FromOwner };
 
-    RowLayout(const FactorTable &table, int defaultHeight,
-              Notices notices = Notices::FromTable, QObject *parent = nullptr);
+    RowLayout(const FactorTable &table, int defaultHeight, Notices notices = Notices::FromTable,
+              QObject *parent = nullptr);
 
     // The table's notices.
     void onRowHeightChanged(int row) { resumFrom(row); }

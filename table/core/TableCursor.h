@@ -62,7 +62,6 @@ signals:
     void currentCellChanged(zw::CellPos current, zw::CellPos previous);
 
 private:
-
     FactorTable &m_table;
     CellPos m_current;
     bool m_appendedRowPending = false;

@@ -59,9 +59,9 @@ QString cellName(const FactorTable &table, CellPos cell)
 } // namespace
 
 FactorGrid::FactorGrid(FactorTable &table, QWidget *parent)
-    : QAbstractScrollArea(parent), m_table(table), m_layout(table, 0, RowLayout::Notices::FromOwner),
-      m_cursor(table, TableCursor::Notices::FromOwner),
-      m_navigator(m_cursor, m_layout)
+    : QAbstractScrollArea(parent), m_table(table),
+      m_layout(table, 0, RowLayout::Notices::FromOwner),
+      m_cursor(table, TableCursor::Notices::FromOwner), m_navigator(m_cursor, m_layout)
 {
     setObjectName(QStringLiteral("sgdDaten"));
     // A sunken border 2 pixels wide, the same on every side: a sunken panel's light right and
@@ -150,7 +150,8 @@ QRect FactorGrid::dataArea() const
 
 std::int64_t FactorGrid::layoutY(int viewportY) const
 {
-    return std::int64_t(viewportY) - headerHeight() + verticalScrollBar()->value() + m_layout.top(1);
+    return std::int64_t(viewportY) - headerHeight() + verticalScrollBar()->value() +
+           m_layout.top(1);
 }
 
 int FactorGrid::viewportY(std::int64_t layoutY) const
@@ -184,7 +185,8 @@ int FactorGrid::pageRows() const
         return 1;
     if (m_layout.top(top) < first)
         ++top;
-    int bottom = end - 1 < m_layout.totalHeight() ? m_layout.rowAt(end - 1) : m_table.rowCount() - 1;
+    int bottom =
+        end - 1 < m_layout.totalHeight() ? m_layout.rowAt(end - 1) : m_table.rowCount() - 1;
     if (bottom >= 0 && m_layout.bottom(bottom) > end)
         --bottom;
     return std::max(1, bottom - top);

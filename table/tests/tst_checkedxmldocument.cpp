@@ -17,8 +17,8 @@ using zw::test::failureOf;
 
 namespace {
 
-constexpr unsigned InPlaceOptions = pugi::parse_minimal | pugi::parse_fragment |
-                                    pugi::parse_declaration | pugi::parse_cdata;
+constexpr unsigned InPlaceOptions =
+    pugi::parse_minimal | pugi::parse_fragment | pugi::parse_declaration | pugi::parse_cdata;
 
 const QString Path = QStringLiteral("/tmp/x.xml");
 
@@ -55,29 +55,39 @@ private slots:
         QTest::newRow("reference to code 0 after a multi-byte character")
             << QByteArray("<a>\xC3\xA4\xC3\xA4&#0;</a>")
             << QStringLiteral("(line 1 pos 6): Invalid character reference");
-        QTest::newRow("surrogate in a value") << QByteArray("<a\r\nb='&#xD800;'/>")
-                                              << QStringLiteral("(line 2 pos 4): Invalid character reference");
+        QTest::newRow("surrogate in a value")
+            << QByteArray("<a\r\nb='&#xD800;'/>")
+            << QStringLiteral("(line 2 pos 4): Invalid character reference");
         QTest::newRow("second declaration")
             << QByteArray("<?xml version='1.0'?><?xml version='1.0'?><a/>")
-            << QStringLiteral("(line 1 pos 22): XML declaration allowed only at the start of the document");
-        QTest::newRow("declaration after a space") << QByteArray(" <?xml version='1.0'?><a/>")
-                                                   << QStringLiteral("(line 1 pos 2): XML declaration allowed only at the start of the document");
-        QTest::newRow("text after the root") << QByteArray("<a/>\n  x")
-                                             << QStringLiteral("(line 2 pos 3): Illegal at document level");
-        QTest::newRow("CDATA before the root") << QByteArray("\n <![CDATA[x]]><a/>")
-                                               << QStringLiteral("(line 2 pos 2): Illegal at document level");
-        QTest::newRow("second root") << QByteArray("<a/>\r\n<b\n/>")
-                                     << QStringLiteral("(line 2 pos 1): Only one root element is allowed");
+            << QStringLiteral(
+                   "(line 1 pos 22): XML declaration allowed only at the start of the document");
+        QTest::newRow("declaration after a space")
+            << QByteArray(" <?xml version='1.0'?><a/>")
+            << QStringLiteral(
+                   "(line 1 pos 2): XML declaration allowed only at the start of the document");
+        QTest::newRow("text after the root")
+            << QByteArray("<a/>\n  x")
+            << QStringLiteral("(line 2 pos 3): Illegal at document level");
+        QTest::newRow("CDATA before the root")
+            << QByteArray("\n <![CDATA[x]]><a/>")
+            << QStringLiteral("(line 2 pos 2): Illegal at document level");
+        QTest::newRow("second root")
+            << QByteArray("<a/>\r\n<b\n/>")
+            << QStringLiteral("(line 2 pos 1): Only one root element is allowed");
         QTest::newRow("no root") << QByteArray("<?xml version='1.0'?>\n")
                                  << QStringLiteral("(line 2 pos 1): Root element is missing");
         QTest::newRow("code 0") << QByteArray("<a>x\0</a>", 9)
-                                << QStringLiteral("(line 1 pos 5): Character of code 0 is not allowed");
-        QTest::newRow("broken UTF-8") << QByteArray("<a>\n\xC3(</a>")
-                                      << QStringLiteral("(line 2 pos 1): Invalid UTF-8 byte sequence");
+                                << QStringLiteral(
+                                       "(line 1 pos 5): Character of code 0 is not allowed");
+        QTest::newRow("broken UTF-8")
+            << QByteArray("<a>\n\xC3(</a>")
+            << QStringLiteral("(line 2 pos 1): Invalid UTF-8 byte sequence");
         QTest::newRow("encoding") << QByteArray("<?xml version='1.0' encoding='UTF-16'?><a/>")
-                                  << QStringLiteral("(line 1 pos 31): Encoding 'UTF-16' is not supported");
-        QTest::newRow("well-formed") << QByteArray("\xEF\xBB\xBF<a b='&#10;&amp;'>\n<c/>&#x41;</a>")
-                                     << QString();
+                                  << QStringLiteral(
+                                         "(line 1 pos 31): Encoding 'UTF-16' is not supported");
+        QTest::newRow("well-formed")
+            << QByteArray("\xEF\xBB\xBF<a b='&#10;&amp;'>\n<c/>&#x41;</a>") << QString();
     }
     void shouldPlaceEachFault()
     {
