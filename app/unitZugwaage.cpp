@@ -4,6 +4,7 @@
 #include "app/ApplicationTitle.h"
 #include "app/Dialogs.h"
 #include "app/PageControl.h"
+#include "app/WorkerTask.h"
 #include "common/CatchPoint.h"
 #include "diagram/core/BmpFile.h"
 #include "diagram/gui/DiagramBox.h"
@@ -29,6 +30,29 @@ const QString InfoText = QStringLiteral(
 const QString UpdateText =
     QStringLiteral("Das automatisierte Update steht noch nicht zur Verf\u00fcgung. Besuchen Sie "
                    "https://zugwaage.example.org, um die aktuelleste Version zu beziehen!");
+
+// What a menu command does, for the message when memory runs out during it.
+std::string commandWords(std::string_view itemName)
+{
+    static const std::pair<std::string_view, const char *> words[] = {
+        {"smnOeffnen", "open the file"},
+        {"smnSpeichern", "save the file"},
+        {"smnSchliessen", "clear the table"},
+        {"smnBeenden", "quit"},
+        {"smnSchriftfarbe", "change the text colour"},
+        {"smnKopieren", "copy the diagram"},
+        {"smnSave", "save the diagram"},
+        {"smnKonfigurieren", "show the table"},
+        {"smnZeichnen", "draw the diagram"},
+        {"smnUpdate", "show the update note"},
+        {"smnInfo", "show the information"},
+    };
+    for (const auto &[name, text] : words) {
+        if (name == itemName)
+            return text;
+    }
+    return UnnamedCommandWords;
+}
 
 // The page control's distances to the client area's edges; it follows every resize.
 constexpr QMargins PageControlDistances(16, 25, 11, 17);
@@ -82,8 +106,15 @@ TfrmZugwaage::TfrmZugwaage(QWidget *parent)
     // The diagram's messages come right after its paint, through the shared message box.
     connect(pbxDiagramm, &DiagramBox::messageRequested, this,
             [this](const QString &text) { guarded([&] { showMessage(text); }); });
+    connect(sgdDaten, &FactorGrid::messageRequested, this,
+            [this](const QString &text) { guarded([&] { showMessage(text); }); });
     connect(pbxDiagramm, &DiagramBox::dataPageRequested, this,
             [this] { guarded([&] { bringToFront(tbsDaten); }); });
+
+    // A header click sorts on a worker thread, with progress and cancel.
+    sgdDaten->setTaskRunner([this](const QString &label, const WorkerTask::Work &work) {
+        return WorkerTask::run(this, label, work);
+    });
 
     buildMenu();
     menuBar()->setAccessibleName(QStringLiteral("Hauptmen\u00fc"));
@@ -152,7 +183,9 @@ void TfrmZugwaage::buildMenu()
             auto *action = new QAction(shown.isEmpty() ? caption : caption + u'\t' + shown, this);
             action->setObjectName(QLatin1String(item.name));
             connect(action, &QAction::triggered, this,
-                    [this, handler = item.handler] { guarded([&] { (this->*handler)(); }); });
+                    [this, handler = item.handler, words = commandWords(item.name)] {
+                        guardedCommand(words, [&] { (this->*handler)(); });
+                    });
             menu->addAction(action);
             m_commands.push_back({action, caption, item.shortcut});
         }
@@ -251,16 +284,25 @@ void TfrmZugwaage::smnOeffnenClick()
     const std::optional<QString> path = odgOpenFile.execute(this);
     if (!path)
         return;
+    // Reading and checking run on a worker thread; the table takes the cells in one step
+    // here. The reading itself does not stop on a cancel: its result is dropped.
+    AnalysisFileContents contents;
+    if (!WorkerTask::run(this, QStringLiteral("Laden \u2026"),
+                         [&](const std::atomic_bool &) { contents = readAnalysisFile(*path); }))
+        return;
     // A load that lays cells over the table ends a pending appended row: the row stays,
     // as after typing into it.
-    if (LoadAnalysisFile(*m_table, *path))
+    if (applyAnalysisFile(*m_table, contents))
         sgdDaten->cursor().keepAppendedRow();
 }
 
 void TfrmZugwaage::smnSpeichernClick()
 {
+    // The table only is read meanwhile: the window takes no input until the save ends.
     if (const std::optional<QString> path = sdgSaveFile.execute(this))
-        SaveAnalysisFile(*m_table, *path);
+        WorkerTask::run(
+            this, QStringLiteral("Speichern \u2026"),
+            [&](const std::atomic_bool &cancel) { SaveAnalysisFile(*m_table, *path, &cancel); });
 }
 
 void TfrmZugwaage::smnSchliessenClick()
@@ -291,7 +333,9 @@ void TfrmZugwaage::smnSaveClick()
     // The capture comes first, so the dialog is never part of the image.
     const ExportBitmap bitmap = captureForSave(*pbxDiagramm);
     if (const std::optional<QString> path = spdSavePicture.execute(this))
-        saveBmpFile(*path, bitmap.rows());
+        WorkerTask::run(
+            this, QStringLiteral("Bild speichern \u2026"),
+            [&](const std::atomic_bool &cancel) { saveBmpFile(*path, bitmap.rows(), &cancel); });
 }
 
 void TfrmZugwaage::smnKonfigurierenClick()
