@@ -5,7 +5,7 @@
 // ping, waits for its answer, sends the next, for a fixed time; it prints the longest wait
 // per action (min, median and max over the rounds). The budget is 250 ms.
 //
-// Usage: zw_ping_probe [rounds]
+// Usage: zw_ping_probe [rounds] [part of an action's name, to run only those]
 #include "ProgramSteps.h"
 
 #include <QCoreApplication>
@@ -180,8 +180,8 @@ int main(int argc, char *argv[])
         {"Ctrl+V of 5 MB into the open editor",
          [](E2eSession &s, const MainWindow &) { return setClipboard(s, QByteArray(5 << 20, 'x')); },
          [](E2eSession &s, const MainWindow &) { return s.key(QStringLiteral("ctrl+v")); }, 5000},
-        {"Ctrl+V of 10^6 short lines, editor closed",
-         [&lines](E2eSession &s, const MainWindow &) { return setClipboard(s, lines) && s.key(QStringLiteral("Escape")); },
+        {"Ctrl+V of 10^6 short lines into the open editor",
+         [&lines](E2eSession &s, const MainWindow &) { return setClipboard(s, lines); },
          [](E2eSession &s, const MainWindow &) { return s.key(QStringLiteral("ctrl+v")); }, 5000},
         {"loading a file with one 100 MB cell",
          file("hundert.xml", analysisFile(1, [](int) { return QByteArray(100 << 20, 'x'); })),
@@ -206,7 +206,10 @@ int main(int argc, char *argv[])
 
     std::printf("%-64s %10s %10s %10s  (ms, longest unanswered ping, %d rounds)\n", "action",
                 "min", "median", "max", rounds);
+    const QString only = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
     for (const Action &action : actions) {
+        if (!QString::fromLatin1(action.name).contains(only))
+            continue;
         std::vector<double> longest;
         for (int round = 0; round < rounds; ++round) {
             E2eSession session;
