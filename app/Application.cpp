@@ -2,6 +2,7 @@
 
 #include "Version.h"
 #include "app/FailureHandling.h"
+#include "app/RepeatedMessageFilter.h"
 #include "app/unitZugwaage.h"
 #include "common/CatchPoint.h"
 
@@ -61,6 +62,7 @@ int runApplication(int argc, char *argv[])
     // SIGXFSZ, taking the unsaved table along; ignored, the write fails with EFBIG and the
     // save reports it like a full disk.
     std::signal(SIGXFSZ, SIG_IGN);
+    const RepeatedMessageFilter repeatedMessages;
     ZugwaageApplication application(argc, argv);
 
     FailureHandling failureHandling;

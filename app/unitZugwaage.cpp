@@ -4,6 +4,7 @@
 #include "app/ApplicationTitle.h"
 #include "app/Dialogs.h"
 #include "app/PageControl.h"
+#include "app/WorkerTask.h"
 #include "common/CatchPoint.h"
 #include "diagram/core/BmpFile.h"
 #include "diagram/gui/DiagramBox.h"
@@ -46,6 +47,29 @@ QString saveChangesQuestion(TfrmZugwaage::LeavingFor purpose)
         break;
     }
     return changes + QStringLiteral("Vor dem Beenden speichern?");
+}
+
+// What a menu command does, for the message when memory runs out during it.
+std::string commandWords(std::string_view itemName)
+{
+    static const std::pair<std::string_view, const char *> words[] = {
+        {"smnOeffnen", "open the file"},
+        {"smnSpeichern", "save the file"},
+        {"smnSchliessen", "clear the table"},
+        {"smnBeenden", "quit"},
+        {"smnSchriftfarbe", "change the text colour"},
+        {"smnKopieren", "copy the diagram"},
+        {"smnSave", "save the diagram"},
+        {"smnKonfigurieren", "show the table"},
+        {"smnZeichnen", "draw the diagram"},
+        {"smnUpdate", "show the update note"},
+        {"smnInfo", "show the information"},
+    };
+    for (const auto &[name, text] : words) {
+        if (name == itemName)
+            return text;
+    }
+    return UnnamedCommandWords;
 }
 
 // The page control's distances to the client area's edges; it follows every resize.
@@ -100,8 +124,15 @@ TfrmZugwaage::TfrmZugwaage(QWidget *parent)
     // The diagram's messages come right after its paint, through the shared message box.
     connect(pbxDiagramm, &DiagramBox::messageRequested, this,
             [this](const QString &text) { guarded([&] { showMessage(text); }); });
+    connect(sgdDaten, &FactorGrid::messageRequested, this,
+            [this](const QString &text) { guarded([&] { showMessage(text); }); });
     connect(pbxDiagramm, &DiagramBox::dataPageRequested, this,
             [this] { guarded([&] { bringToFront(tbsDaten); }); });
+
+    // A header click sorts on a worker thread, with progress and cancel.
+    sgdDaten->setTaskRunner([this](const QString &label, const WorkerTask::Work &work) {
+        return WorkerTask::run(this, label, work);
+    });
 
     buildMenu();
     menuBar()->setAccessibleName(QStringLiteral("Hauptmen\u00fc"));
@@ -177,7 +208,9 @@ void TfrmZugwaage::buildMenu()
             auto *action = new QAction(shown.isEmpty() ? caption : caption + u'\t' + shown, this);
             action->setObjectName(QLatin1String(item.name));
             connect(action, &QAction::triggered, this,
-                    [this, handler = item.handler] { guarded([&] { (this->*handler)(); }); });
+                    [this, handler = item.handler, words = commandWords(item.name)] {
+                        guardedCommand(words, [&] { (this->*handler)(); });
+                    });
             menu->addAction(action);
             m_commands.push_back({action, caption, item.shortcut});
         }
@@ -323,11 +356,16 @@ void TfrmZugwaage::smnOeffnenClick()
 
 void TfrmZugwaage::openAnalysisFile(const QString &path)
 {
-    // The file is read into a table of its own, which starts with no text at all; a
-    // refused file leaves this one as it was.
+    // Reading and checking run on a worker thread; the reading itself does not stop on a
+    // cancel: its result is dropped. The cells are then laid into a table of their own,
+    // which starts with no text at all, so a refused file leaves this one as it was.
+    AnalysisFileContents contents;
+    if (!WorkerTask::run(this, QStringLiteral("Laden \u2026"),
+                         [&](const std::atomic_bool &) { contents = readAnalysisFile(path); }))
+        return;
     FactorTable loaded;
     loaded.clearAll();
-    LoadAnalysisFile(loaded, path);
+    applyAnalysisFile(loaded, contents);
 
     TableCursor &cursor = sgdDaten->cursor();
     cursor.keepAppendedRow();
@@ -347,7 +385,14 @@ bool TfrmZugwaage::saveToChosenFile()
     const std::optional<QString> path = sdgSaveFile.execute(this);
     if (!path)
         return false;
-    SaveAnalysisFile(*m_table, *path);
+    // The table is only read meanwhile: the window takes no input until the save ends.
+    bool saved = false;
+    WorkerTask::run(this, QStringLiteral("Speichern \u2026"),
+                    [&](const std::atomic_bool &cancel) {
+                        saved = SaveAnalysisFile(*m_table, *path, &cancel);
+                    });
+    if (!saved)
+        return false;
     m_savedRevision = m_table->textRevision();
     return true;
 }
@@ -381,7 +426,9 @@ void TfrmZugwaage::smnSaveClick()
     // The capture comes first, so the dialog is never part of the image.
     const ExportBitmap bitmap = captureForSave(*pbxDiagramm);
     if (const std::optional<QString> path = spdSavePicture.execute(this))
-        saveBmpFile(*path, bitmap.rows());
+        WorkerTask::run(
+            this, QStringLiteral("Bild speichern \u2026"),
+            [&](const std::atomic_bool &cancel) { saveBmpFile(*path, bitmap.rows(), &cancel); });
 }
 
 void TfrmZugwaage::smnKonfigurierenClick()

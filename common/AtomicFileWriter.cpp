@@ -34,8 +34,15 @@ AtomicFileWriter::AtomicFileWriter(const QString &path) : m_file(path)
     if (exists && !S_ISREG(target.st_mode))
         throw refuse();
     // Unbuffered: every piece goes straight to the file, so a short write shows at once.
-    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        // A file the user may write in a folder that takes no new file: writing it in place
+        // could lose it on a failure, so the save is refused, saying why.
+        if (exists && access(QFile::encodeName(path).constData(), W_OK) == 0)
+            throw Failure("Unable to create file " + quotedPath(path) + ": its folder " +
+                          quotedPath(QFileInfo(path).absolutePath()) +
+                          " cannot take the temporary file a save writes first");
         throw refuse();
+    }
     // QSaveFile gives the new file the old one's permissions; owner and group are kept
     // where the process may set them (as root, or a group it belongs to).
     if (exists && fchown(m_file.handle(), target.st_uid, target.st_gid) != 0)

@@ -20,7 +20,9 @@ class AtomicFileWriter
 public:
     // Throws Failure "Unable to create file "<path>"" when the target is not a regular
     // file, its name is longer than the file system takes, or no file can be created
-    // there (folder missing or not writable, read-only file system).
+    // there (folder missing or not writable, read-only file system). When the target itself
+    // is writable but its folder takes no new file, the message goes on with ": its folder
+    // "<folder>" cannot take the temporary file a save writes first".
     explicit AtomicFileWriter(const QString &path);
 
     // Writes all of bytes; false when writing stopped short (disk full, file size limit),

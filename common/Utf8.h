@@ -12,6 +12,33 @@ constexpr bool isContinuation(char byte)
     return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
 }
 
+// How many UTF-16 code units (QString characters) the UTF-8 text makes: one per character,
+// two for one beyond U+FFFF (a lead byte 0xF0 or above).
+constexpr std::size_t utf16Length(std::string_view text)
+{
+    std::size_t units = 0;
+    for (const char byte : text)
+        units += isContinuation(byte) ? 0 : static_cast<unsigned char>(byte) >= 0xF0 ? 2 : 1;
+    return units;
+}
+
+// The longest start of text, ending at a character's end, that makes at most maxUnits
+// UTF-16 code units.
+constexpr std::string_view firstUtf16Units(std::string_view text, std::size_t maxUnits)
+{
+    if (text.size() <= maxUnits)
+        return text;
+    std::size_t units = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (isContinuation(text[i]))
+            continue;
+        units += static_cast<unsigned char>(text[i]) >= 0xF0 ? 2 : 1;
+        if (units > maxUnits)
+            return text.substr(0, i);
+    }
+    return text;
+}
+
 // Appends the UTF-8 form of code, which is at most U+10FFFF.
 inline void append(std::string &out, char32_t code)
 {

@@ -1,6 +1,10 @@
 // Any bytes, loaded as an analysis file, either are refused and leave the table as it was,
 // or load; then saving the table and loading the saved bytes into an empty table must give
-// the same cells, and saving that table the same bytes.
+// the same cells, and saving that table the same bytes. The round trip costs time in the
+// rows the file names, not in its bytes: a short input naming row 500,000 makes two saves
+// and two loads of half a million rows, about 10 s under AddressSanitizer, libFuzzer's
+// timeout. Above RoundTripRows rows only the load is checked (the round trip of such
+// tables is the tests' job), so no input can run into the timeout.
 
 #include "common/Failure.h"
 #include "table/core/AnalysisFileReader.h"
@@ -15,6 +19,9 @@
 #include <vector>
 
 namespace {
+
+// About 0.2 s for the round trip under AddressSanitizer.
+constexpr int RoundTripRows = 10'000;
 
 std::vector<std::string> cellsOf(const zw::FactorTable &table, int rows)
 {
@@ -45,6 +52,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         if (loaded.rowCount() != zw::FactorTable::MinRowCount ||
             cellsOf(loaded, loaded.rowCount()) != before)
             fail("a refused file changed the table");
+        return 0;
+    }
+
+    if (loaded.rowCount() > RoundTripRows) {
+        static bool said = false;
+        if (!said)
+            std::fprintf(stderr, "analysis file round trip: skipped for tables above %d rows\n",
+                         RoundTripRows);
+        said = true;
         return 0;
     }
 

@@ -229,11 +229,11 @@ private slots:
     }
 
     // Memory that runs out after the parse, while the table's rows are built, leaves the
-    // table as it was: texts, row count and heights. The file holds two rows of one long
-    // text each, larger than anything malloc serves from its heap (32 MiB at most), so each
-    // takes fresh address space in the table however much the heap holds free. A limit of
-    // the file's size and one and a half texts above the present use lets the parse through
-    // and stops the fill at the second row. The same file without its content flag, parsed
+    // table as it was: texts, row count and heights. The file holds two halves of 36 MiB of
+    // text each, in rows of texts as long as a cell holds; its parse tree is small, so the
+    // heap has little freed memory for the fill to take again. A limit of the file's size and
+    // one and a half halves above the present use lets the parse through and stops the fill
+    // in the second half. The same file without its content flag, parsed
     // and checked in full but laid over nothing, loads under the limit: the parse fits.
     void shouldLeaveTheTableAsItWasWhenMemoryRunsOutWhileFilling()
     {
@@ -244,13 +244,17 @@ private slots:
         const QString path = dir.filePath(QStringLiteral("lang.xml"));
         const QString withoutContent = dir.filePath(QStringLiteral("ohne-inhalt.xml"));
         constexpr std::size_t TextSize = std::size_t(36) << 20;
-        const auto longText = [](int row) { return std::string(TextSize, char('a' + row)); };
+        constexpr int RowsPerHalf = int(TextSize / FactorTable::MaxCellLength) + 1;
+        const auto longText = [](int row) {
+            return std::string(std::size_t(FactorTable::MaxCellLength), char('a' + row % 26));
+        };
         std::size_t fileSize = 0;
         {
             std::string bytes;
             {
                 FactorTable source;
-                for (const int row : {1, 2}) {
+                source.ensureRowCount(2 * RowsPerHalf + 1);
+                for (int row = 1; row <= 2 * RowsPerHalf; ++row) {
                     source.setCell(DescriptionColumn, row, longText(row));
                     source.setCell(StrengthColumn, row, "3");
                 }
@@ -307,9 +311,9 @@ private slots:
 
         // Without the limit the same file loads.
         QCOMPARE(failureOf([&] { LoadAnalysisFile(table, path); }), QString());
-        QCOMPARE(table.rowCount(), 8);
+        QCOMPARE(table.rowCount(), 2 * RowsPerHalf + 1);
         QVERIFY(table.cell(DescriptionColumn, 2) == longText(2));
-        QCOMPARE(zw::test::rowString(table, 3), QStringLiteral("|Zeile 3||"));
+        QVERIFY(table.cell(DescriptionColumn, 2 * RowsPerHalf) == longText(2 * RowsPerHalf));
         QCOMPARE(table.rowHeight(4), 0);
     }
 

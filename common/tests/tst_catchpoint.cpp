@@ -29,8 +29,21 @@ private slots:
         QVERIFY(ran);
         QCOMPARE(seen.size(), size_t(3));
         QCOMPARE(seen[0], std::string("Grid file doesn't exist"));
-        QCOMPARE(seen[1], std::string(std::bad_alloc().what()));
+        QCOMPARE(seen[1], std::string("Not enough memory to go on with the last step"));
         QCOMPARE(seen[2], std::string("Unknown exception"));
+    }
+
+    void shouldSayWhatACommandHadNoMemoryFor()
+    {
+        std::vector<std::string> seen;
+        setFailureHandler([&](const std::string &m) { seen.push_back(m); });
+        guardedCommand("sort the rows", [] { throw std::bad_alloc(); });
+        guardedCommand("paste", [] { throw std::bad_array_new_length(); });
+        guardedCommand("paste", [] { throw Failure("Not enough memory to read \"a.xml\""); });
+        const std::vector<std::string> expected {"Not enough memory to sort the rows",
+                                                 "Not enough memory to paste",
+                                                 "Not enough memory to read \"a.xml\""};
+        QCOMPARE(seen, expected);
     }
 
     void shouldSurviveAHandlerThatThrows()

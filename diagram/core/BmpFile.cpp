@@ -5,7 +5,7 @@
 
 namespace zw {
 
-void saveBmpFile(const QString &path, const bmp::PixelRows &pixels)
+bool saveBmpFile(const QString &path, const bmp::PixelRows &pixels, const std::atomic_bool *cancel)
 {
     AtomicFileWriter file(path);
     // Until commit() the old file is untouched; leaving by an exception discards the
@@ -14,8 +14,11 @@ void saveBmpFile(const QString &path, const bmp::PixelRows &pixels)
         if (!file.write(std::string_view(data, size)))
             throw Failure("Stream write error");
     });
+    if (cancel && cancel->load(std::memory_order_relaxed))
+        return false;
     if (!file.commit())
         throw Failure("Stream write error");
+    return true;
 }
 
 } // namespace zw

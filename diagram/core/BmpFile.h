@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <atomic>
+
 namespace zw {
 
 // Writes the pixels as a BMP file at path through the AtomicFileWriter: an existing
@@ -14,6 +16,9 @@ namespace zw {
 // name, a name longer than the file system takes), and
 // "Stream write error" when writing stops short (a full disk, a file-size limit) or the
 // finished file cannot take the old one's place.
-void saveBmpFile(const QString &path, const bmp::PixelRows &pixels);
+// When cancel is given and set before the file is put in place, the earlier file stays as
+// it was and the result is false; otherwise true.
+bool saveBmpFile(const QString &path, const bmp::PixelRows &pixels,
+                 const std::atomic_bool *cancel = nullptr);
 
 } // namespace zw

@@ -3,6 +3,7 @@
 #include "common/BoundedFileReader.h"
 #include "common/Failure.h"
 #include "common/MessageText.h"
+#include "common/Utf8.h"
 #include "table/core/CheckedXmlDocument.h"
 
 #include <QByteArrayView>
@@ -103,10 +104,32 @@ public:
                           "; a table holds at most " + std::to_string(MaxLoadedRowCount) + " rows");
         contents.rows = std::move(m_cellsByRow);
         contents.bytes = m_xml.takeBytes();
+        checkCellLengths(contents);
         return contents;
     }
 
 private:
+    // No text may be longer than a cell holds. A decoded text is never longer than its raw
+    // value, in bytes nor in UTF-16 units, so only long raw values are decoded to count.
+    static void checkCellLengths(const Contents &contents)
+    {
+        constexpr auto max = std::size_t(FactorTable::MaxCellLength);
+        std::string scratch;
+        for (std::size_t row = 0; row < contents.rows.size(); ++row)
+            for (std::size_t c = 0; c < FactorTable::ColCount; ++c) {
+                const std::uint32_t cell = contents.rows[row][c];
+                if (cell == Contents::NotNamed || cell == Contents::NoText)
+                    continue;
+                const char *raw = contents.bytes.data() + cell;
+                if (std::strlen(raw) <= max ||
+                    utf8::utf16Length(CheckedXmlDocument::decodedValue(raw, scratch)) <= max)
+                    continue;
+                throw Failure("The text of row " + std::to_string(row) + ", column " +
+                              std::to_string(c) + " is longer than " + std::to_string(max) +
+                              " characters, the most a cell holds");
+            }
+    }
+
     // A cell entry as read: the lowest number wins its cell.
     struct Entry
     {

@@ -18,10 +18,9 @@ namespace zw {
 // without touching any table, so it may run on any thread; applying
 // (applyAnalysisFile) lays the contents over the table in one FactorTable::overlayRows.
 
-// The rows a load may grow the table to. Every row of a table was once appended by hand,
-// one at a time; a file that names a row at or beyond this is refused rather than
-// allocating a table of that size.
-inline constexpr int MaxLoadedRowCount = 1'000'000;
+// The rows a load may grow the table to: the most a table may have. A file that names a row
+// at or beyond this is refused rather than allocating a table of that size.
+inline constexpr int MaxLoadedRowCount = FactorTable::MaxRowCount;
 
 // The largest file a load reads, in bytes: offsets into the text are kept in 31 bits.
 inline constexpr std::size_t MaxAnalysisFileSize = (std::size_t(1) << 31) - 1;

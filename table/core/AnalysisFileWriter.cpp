@@ -167,8 +167,11 @@ std::string analysisFileBytes(const FactorTable &table)
     return bytes;
 }
 
-void SaveAnalysisFile(const FactorTable &table, const QString &path)
+bool SaveAnalysisFile(const FactorTable &table, const QString &path, const std::atomic_bool *cancel)
 {
+    struct Cancelled
+    { };
+    const auto cancelled = [cancel] { return cancel && cancel->load(std::memory_order_relaxed); };
     try {
         AtomicFileWriter file(path);
         const auto writeFailure = [&] {
@@ -176,11 +179,18 @@ void SaveAnalysisFile(const FactorTable &table, const QString &path)
                            file.errorString().toStdString());
         };
         writeAnalysisBytes(table, [&](std::string_view piece) {
+            if (cancelled())
+                throw Cancelled();
             if (!file.write(piece))
                 throw writeFailure();
         });
+        if (cancelled())
+            return false;
         if (!file.commit())
             throw writeFailure();
+        return true;
+    } catch (const Cancelled &) {
+        return false;
     } catch (const std::bad_alloc &) {
         throw Failure("Not enough memory to write " + quotedPath(path));
     }

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <atomic>
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -43,6 +44,9 @@ std::string analysisFileBytes(const FactorTable &table);
 // device or another non-regular file, a name longer than the file system takes);
 // "Unable to write file "<path>": <reason>" when writing fails part-way (disk full, file
 // size limit); "Not enough memory to write "<path>"". The table is never changed.
-void SaveAnalysisFile(const FactorTable &table, const QString &path);
+// When cancel is given and set before the file is put in place, the save stops, the
+// earlier file stays as it was and the result is false; otherwise true.
+bool SaveAnalysisFile(const FactorTable &table, const QString &path,
+                      const std::atomic_bool *cancel = nullptr);
 
 } // namespace zw

@@ -36,7 +36,8 @@ std::optional<CellMove> CellNavigator::appendRowAndEnter(int col) const
 {
     const CellPos current = m_cursor.currentCell();
     if (current.row != lastRow() || m_cursor.appendedRowPending() ||
-        !m_cursor.table().rowHasFactorText(current.row))
+        !m_cursor.table().rowHasFactorText(current.row) ||
+        m_cursor.table().rowCount() >= FactorTable::MaxRowCount)
         return std::nullopt;
     return CellMove {{col, lastRow() + 1}, CellMove::Rows::Append};
 }

@@ -53,6 +53,16 @@ SortStats sortFactorRows(FactorTable &table, int column, SortDirection direction
 SortStats sortFactorRows(FactorTable &table, int column, SortDirection direction,
                          SortBuffers &buffers, const ExchangeObserver &observer)
 {
+    const SortStats stats = sortOrder(table, column, direction, buffers, nullptr, observer);
+    if (stats.exchanges > 0)
+        table.permuteRows(buffers.order);
+    return stats;
+}
+
+SortStats sortOrder(const FactorTable &table, int column, SortDirection direction,
+                    SortBuffers &buffers, const std::atomic_bool *cancel,
+                    const ExchangeObserver &observer)
+{
     SortStats stats;
     const int last = table.rowCount() - 1;
     if (last < 1 || column < 0 || column >= FactorTable::ColCount)
@@ -90,6 +100,10 @@ SortStats sortFactorRows(FactorTable &table, int column, SortDirection direction
 
     pending.push_back({1, last, 1});
     while (!pending.empty()) {
+        if (cancel && cancel->load(std::memory_order_relaxed)) {
+            stats.cancelled = true;
+            return stats;
+        }
         const SortBuffers::Range range = pending.back();
         pending.pop_back();
         stats.nestingDepth = std::max(stats.nestingDepth, range.depth);
@@ -124,22 +138,34 @@ SortStats sortFactorRows(FactorTable &table, int column, SortDirection direction
             pending.push_back({left, j, range.depth + 1});
         stats.maxPendingRanges = std::max(stats.maxPendingRanges, int(pending.size()));
     }
-    if (stats.exchanges > 0)
-        table.permuteRows(order);
     return stats;
 }
 
-void ColumnSorter::headerClicked(FactorTable &table, int column)
+void ColumnSorter::headerClicked(FactorTable &table, int column, const TaskRunner &runner)
 {
     if (column < 0 || column >= FactorTable::ColCount)
         return;
-    if (column == m_column)
-        m_direction = m_direction == SortDirection::Ascending ? SortDirection::Descending
-                                                              : SortDirection::Ascending;
-    else
-        m_direction = SortDirection::Ascending;
+    SortDirection direction = SortDirection::Ascending;
+    if (column == m_column && m_direction == SortDirection::Ascending)
+        direction = SortDirection::Descending;
+
+    SortStats stats;
+    const auto work = [&](const std::atomic_bool &cancel) {
+        stats = sortOrder(table, column, direction, m_buffers, &cancel);
+    };
+    if (runner) {
+        if (!runner(QStringLiteral("Sortieren …"), work))
+            return;
+    } else {
+        const std::atomic_bool never = false;
+        work(never);
+    }
+    if (stats.cancelled)
+        return;
+    if (stats.exchanges > 0)
+        table.permuteRows(m_buffers.order);
     m_column = column;
-    sortFactorRows(table, column, m_direction, m_buffers);
+    m_direction = direction;
 }
 
 } // namespace zw

@@ -1,9 +1,12 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
+
+#include <QString>
 
 namespace zw {
 
@@ -21,6 +24,8 @@ struct SortStats
     int nestingDepth = 0;
     // The most ranges that waited on the sort's own stack at one time.
     int maxPendingRanges = 0;
+    // The cancel flag was seen set between two partitions; the order is incomplete.
+    bool cancelled = false;
 };
 
 // Called after each exchange of two rows, with their row numbers.
@@ -81,6 +86,21 @@ public:
 // (lack of memory, or observer throwing) leaves the table as it was.
 SortStats sortFactorRows(FactorTable &table, int column, SortDirection direction,
                          SortBuffers &buffers, const ExchangeObserver &observer = {});
+
+// The same sort without touching the table: afterwards buffers.order holds the new order
+// (when stats.exchanges > 0), for the caller to give the table in one permuteRows. It only
+// reads the table, so it may run on another thread while nothing writes to the table.
+// Before each partition it looks at cancel (when given): once set, it stops with
+// stats.cancelled.
+SortStats sortOrder(const FactorTable &table, int column, SortDirection direction,
+                    SortBuffers &buffers, const std::atomic_bool *cancel = nullptr,
+                    const ExchangeObserver &observer = {});
+
+// Runs work (given a cancel flag) where it cannot stop the window from answering and
+// returns true when it ran to its end, false when the user cancelled it. The label says
+// what runs ("Sortieren …"). Without a runner the work runs at once.
+using TaskRunner = std::function<bool(const QString &label,
+                                      const std::function<void(const std::atomic_bool &)> &)>;
 SortStats sortFactorRows(FactorTable &table, int column, SortDirection direction,
                          const ExchangeObserver &observer = {});
 
@@ -94,8 +114,10 @@ public:
 
     // A click on the header cell of column: the same column as before flips the
     // direction, another column starts ascending; then the rows are sorted.
-    // A column outside 0 to 3 is ignored.
-    void headerClicked(FactorTable &table, int column);
+    // A column outside 0 to 3 is ignored. With a runner the sort runs through it; the table
+    // takes the new order and the state its new column and direction only when the sort ran
+    // to its end, so a cancel (or a failure) leaves both as they were.
+    void headerClicked(FactorTable &table, int column, const TaskRunner &runner = {});
 
     // NoColumn until the first click.
     int sortColumn() const { return m_column; }

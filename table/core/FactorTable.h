@@ -47,6 +47,15 @@ class FactorTable : public QObject
 public:
     static constexpr int ColCount = 4;
     static constexpr int MinRowCount = 5;
+    // The most rows a table may have, header row included: Down on the last row appends no
+    // row beyond it and a load refuses a file naming a row beyond it, so every table the
+    // program saves loads again.
+    static constexpr int MaxRowCount = 1'000'000;
+    // The longest cell text, in UTF-16 code units (QString characters): what the editor, a
+    // line edit, still lays out and scrolls without a noticeable delay (its own default
+    // maximum). A paste is cut to it, a load refuses a longer text, so no saved file holds
+    // one.
+    static constexpr int MaxCellLength = 32'767;
     // A row height that follows the view's default row height ("Fj" + 7 pixels).
     static constexpr int DefaultHeight = -1;
 

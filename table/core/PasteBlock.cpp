@@ -1,8 +1,10 @@
 #include "table/core/PasteBlock.h"
 
+#include "common/Utf8.h"
+
 namespace zw {
 
-int pasteBlock(FactorTable &table, CellPos at, std::string_view text)
+int pasteBlock(FactorTable &table, CellPos at, std::string_view text, bool *textCut)
 {
     if (text.empty() || !table.contains(at.col, at.row))
         return 0;
@@ -20,7 +22,12 @@ int pasteBlock(FactorTable &table, CellPos at, std::string_view text)
         while (col < FactorTable::ColCount) {
             const std::size_t tab = line.find('\t', piece);
             const std::size_t pieceEnd = tab == std::string_view::npos ? line.size() : tab;
-            table.setCell(col, row, line.substr(piece, pieceEnd - piece));
+            const std::string_view whole = line.substr(piece, pieceEnd - piece);
+            const std::string_view kept =
+                utf8::firstUtf16Units(whole, std::size_t(FactorTable::MaxCellLength));
+            if (kept.size() < whole.size() && textCut)
+                *textCut = true;
+            table.setCell(col, row, kept);
             ++written;
             ++col;
             if (tab == std::string_view::npos)

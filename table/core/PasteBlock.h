@@ -12,7 +12,9 @@ namespace zw {
 // falls right of column 3 or below the last row is dropped, and no row is ever appended.
 // Reading stops at the first line below the table, so the work is bounded by the part of
 // the text that lands. Each write is an ordinary cell write (no repaint bracket, whose
-// close would make the view re-read every row). Returns the number of cells written to.
-int pasteBlock(FactorTable &table, CellPos at, std::string_view text);
+// close would make the view re-read every row). A piece longer than
+// FactorTable::MaxCellLength is cut to it, and textCut (when given) is set.
+// Returns the number of cells written to.
+int pasteBlock(FactorTable &table, CellPos at, std::string_view text, bool *textCut = nullptr);
 
 } // namespace zw

@@ -23,6 +23,28 @@ namespace zw {
 
 namespace {
 
+QString pastedTextCutMessage()
+{
+    return QStringLiteral("The pasted text was cut to %1 characters, the most a cell holds")
+        .arg(FactorTable::MaxCellLength);
+}
+
+// What a key does, for the message when memory runs out during it.
+std::string keyCommandWords(const QKeyEvent *event)
+{
+    if (event->modifiers() == Qt::ControlModifier) {
+        if (event->key() == Qt::Key_V)
+            return "paste";
+        if (event->key() == Qt::Key_X)
+            return "cut the cell's text";
+        if (event->key() == Qt::Key_C)
+            return "copy the cell's text";
+    }
+    if (event->key() == Qt::Key_Delete)
+        return "empty the cell";
+    return "carry out the key";
+}
+
 constexpr int BorderGrip = 3;   // pixels either side of a border that grab it
 constexpr int TextPadding = 3;  // pixels kept free left and right of a cell's text
 constexpr int WheelNotch = 120; // angle delta of one notch of the wheel
@@ -81,8 +103,7 @@ FactorGrid::FactorGrid(FactorTable &table, QWidget *parent)
     m_editor = new QLineEdit(viewport());
     m_editor->setObjectName(QStringLiteral("sgdDatenEditor"));
     m_editor->setFrame(false);
-    // Cell texts have no length limit.
-    m_editor->setMaxLength(std::numeric_limits<int>::max());
+    m_editor->setMaxLength(FactorTable::MaxCellLength);
     m_editor->installEventFilter(this);
     // Every handler runs inside the catch point: none may throw into the signal's sender.
     connect(m_editor, &QLineEdit::textEdited, this,
@@ -118,8 +139,10 @@ FactorGrid::FactorGrid(FactorTable &table, QWidget *parent)
         guarded([&] { m_layout.onRowsRewritten(); });
         guarded([&] { onUpdateFinished(); });
     });
-    connect(this, &FactorGrid::headerClicked, this,
-            [this](int column) { guarded([&] { m_sorter.headerClicked(m_table, column); }); });
+    connect(this, &FactorGrid::headerClicked, this, [this](int column) {
+        guardedCommand("sort the rows",
+                       [&] { m_sorter.headerClicked(m_table, column, m_taskRunner); });
+    });
 
     updateColumnWidths();
     updateScrollRange();
@@ -470,6 +493,16 @@ FactorGrid::KeyOutcome FactorGrid::keyRule(QKeyEvent *event, bool inEditor)
         return KeyOutcome::Taken;
     };
 
+    if (inEditor && event->matches(QKeySequence::Paste)) {
+        // The line edit would cut a longer text without a word.
+        const QString pasted = QGuiApplication::clipboard()->text();
+        const bool cut = m_editor->text().size() - m_editor->selectedText().size() + pasted.size() >
+                         m_editor->maxLength();
+        m_editor->paste();
+        if (cut)
+            emit messageRequested(pastedTextCutMessage());
+        return KeyOutcome::Taken;
+    }
     // Never the editor's (a line edit would type Ctrl+Alt+S as "s") nor the grid's.
     if (mods & (Qt::AltModifier | Qt::MetaModifier))
         return KeyOutcome::PassedOn;
@@ -567,8 +600,11 @@ FactorGrid::KeyOutcome FactorGrid::keyRule(QKeyEvent *event, bool inEditor)
             const QMimeData *data = QGuiApplication::clipboard()->mimeData();
             if (data && data->hasText()) {
                 const QByteArray text = data->text().toUtf8();
+                bool cut = false;
                 pasteBlock(m_table, current,
-                           std::string_view(text.constData(), std::size_t(text.size())));
+                           std::string_view(text.constData(), std::size_t(text.size())), &cut);
+                if (cut)
+                    emit messageRequested(pastedTextCutMessage());
             }
             return KeyOutcome::Taken;
         }
@@ -608,7 +644,7 @@ bool FactorGrid::eventFilter(QObject *watched, QEvent *event)
         return false;
     auto *key = static_cast<QKeyEvent *>(event);
     KeyOutcome outcome = KeyOutcome::Typed;
-    guarded([&] { outcome = keyRule(key, true); });
+    guardedCommand(keyCommandWords(key), [&] { outcome = keyRule(key, true); });
     if (outcome == KeyOutcome::Typed)
         return false;
     // Kept from the line edit; an ignored key goes on to the window.
@@ -621,7 +657,7 @@ void FactorGrid::keyPressEvent(QKeyEvent *event)
     // A key that comes up from the open editor has had its rule there.
     KeyOutcome outcome = KeyOutcome::PassedOn;
     if (!m_editorOpen)
-        guarded([&] { outcome = keyRule(event, false); });
+        guardedCommand(keyCommandWords(event), [&] { outcome = keyRule(event, false); });
     event->setAccepted(outcome == KeyOutcome::Taken);
 }
 

@@ -55,6 +55,8 @@ public:
 
     // The sort state of the header clicks, kept for the run.
     const ColumnSorter &sorter() const { return m_sorter; }
+    // Where a header click's sort runs; without one it runs at once on this thread.
+    void setTaskRunner(TaskRunner runner) { m_taskRunner = std::move(runner); }
 
     QLineEdit *editor() const { return m_editor; }
     bool isEditorOpen() const { return m_editorOpen; }
@@ -76,6 +78,8 @@ signals:
     // A press and release on the same header cell (column 0 for the cell "Nr."), not
     // started on a column border. The grid sorts its factor rows by that column.
     void headerClicked(int column);
+    // A message for the user's message box, as "The pasted text was cut to ...".
+    void messageRequested(const QString &text);
 
 protected:
     bool focusNextPrevChild(bool next) override;
@@ -149,6 +153,7 @@ private:
     TableCursor m_cursor;
     CellNavigator m_navigator;
     ColumnSorter m_sorter;
+    TaskRunner m_taskRunner;
     QLineEdit *m_editor = nullptr;
     bool m_editorOpen = false;
 

@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -150,6 +152,79 @@ private slots:
         QCOMPARE(bytes(analysisFileBytes(table)), expected);
     }
 
+    // A cancelled save leaves the earlier file and no temporary file behind.
+    void shouldKeepTheEarlierFileWhenASaveIsCancelled()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("abbruch.xml"));
+        FactorTable small;
+        QVERIFY(SaveAnalysisFile(small, path));
+        const QByteArray earlier = readFile(path);
+        FactorTable table;
+        table.setCell(DescriptionColumn, 1, "neu");
+        const std::atomic_bool cancelled = true;
+        QVERIFY(!SaveAnalysisFile(table, path, &cancelled));
+        QCOMPARE(readFile(path), earlier);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList {QStringLiteral("abbruch.xml")});
+    }
+
+    // The largest table the program lets a user make loads back.
+    void shouldLoadBackTheLargestTable()
+    {
+        FactorTable table;
+        table.ensureRowCount(FactorTable::MaxRowCount);
+        const int last = FactorTable::MaxRowCount - 1;
+        table.setCell(DescriptionColumn, last, "zuletzt");
+        const QString path = pathIn(QStringLiteral("largest.xml"));
+        SaveAnalysisFile(table, path);
+        FactorTable loaded;
+        QVERIFY(LoadAnalysisFile(loaded, path));
+        QCOMPARE(loaded.rowCount(), FactorTable::MaxRowCount);
+        QCOMPARE(loaded.cellText(DescriptionColumn, last), QStringLiteral("zuletzt"));
+    }
+
+    // A text longer than a cell holds is refused, naming its cell; the table stays as it was.
+    // The limit counts UTF-16 units, as the editor does.
+    void shouldRefuseATextLongerThanACellHolds_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<bool>("loads");
+        const QByteArray longest(FactorTable::MaxCellLength, 'a');
+        QTest::newRow("at the limit") << longest << true;
+        QTest::newRow("one over") << longest + 'a' << false;
+        QTest::newRow("references decode to the limit")
+            << QByteArray(FactorTable::MaxCellLength - 1, 'a') + "&amp;" << true;
+        QTest::newRow("a character beyond U+FFFF counts two")
+            << QByteArray(FactorTable::MaxCellLength - 1, 'a') + "\xF0\x9F\x98\x80" << false;
+    }
+    void shouldRefuseATextLongerThanACellHolds()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(bool, loads);
+        const QString path = pathIn(QStringLiteral("long-cell.xml"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<CONFIG><grid version=\"3\">"
+                   "<saveoptions content=\"True\"/><content><cells cellcount=\"2\">"
+                   "<cell1 column=\"1\" row=\"1\" text=\"neu\"/>"
+                   "<cell2 column=\"2\" row=\"7\" text=\"" +
+                   text + "\"/></cells></content></grid></CONFIG>\r\n");
+        file.close();
+        FactorTable table;
+        table.setCell(DescriptionColumn, 1, "alt");
+        if (loads) {
+            QVERIFY(LoadAnalysisFile(table, path));
+            QCOMPARE(table.rowCount(), 8);
+            return;
+        }
+        QCOMPARE(failureOf([&] { LoadAnalysisFile(table, path); }),
+                 QStringLiteral("The text of row 7, column 2 is longer than 32767 characters, "
+                                "the most a cell holds"));
+        QCOMPARE(table.rowCount(), FactorTable::MinRowCount);
+        QCOMPARE(table.cellText(DescriptionColumn, 1), QStringLiteral("alt"));
+    }
+
     void shouldWriteTheFreshAndTheEmptyTable_data()
     {
         QTest::addColumn<bool>("cleared");
@@ -214,8 +289,10 @@ private slots:
             table.setCell(StrengthColumn, r, std::to_string(1 + r % 6));
         }
         table.setCell(NumberColumn, 17, std::string(32700, 'a') + "&");
-        table.setCell(NumberColumn, 18, "<" + std::string(33000, 'b') + "\"");
-        table.setCell(NumberColumn, 19, view(QByteArray("<&\"").repeated(40000)));
+        table.setCell(NumberColumn, 18, "<" + std::string(32765, 'b') + "\"");
+        // Texts as long as a cell holds, escaping to more than a piece together.
+        for (const int row : {19, 20})
+            table.setCell(NumberColumn, row, view(QByteArray("<&\"").repeated(10922)));
 
         // The document built the plain way, one entry after the other.
         QByteArray entries;
@@ -343,9 +420,9 @@ private slots:
         QTest::newRow("byte 0") << QByteArray("a\0b", 3) << QByteArray("ab") << QByteArray("ab");
 
         QByteArray big;
-        while (big.size() < 100 * 1024)
+        while (big.size() < 30 * 1024) // near the most a cell holds
             big += "&<>\"'\xC3\xA4\xC3\xB6\xC3\xBC\t\r\n\x01\x7f Faktor ";
-        QTest::newRow("100 kB") << big << QByteArray() << big;
+        QTest::newRow("30 kB") << big << QByteArray() << big;
     }
     void shouldRoundTripEveryAwkwardText()
     {
@@ -791,6 +868,30 @@ private slots:
         QCOMPARE(QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::System | QDir::Hidden),
                  before);
         QVERIFY(!QFileInfo(pathIn(QStringLiteral("fifo"))).isFile());
+    }
+
+    // A file the user may write, in a folder that takes no new file (immutable, which binds
+    // root too): the save is refused, saying that the folder is the reason, and the file
+    // stays as it was.
+    void shouldNameTheFolderWhenItTakesNoTemporaryFile()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("fest.xml"));
+        FactorTable small;
+        SaveAnalysisFile(small, path);
+        const QByteArray earlier = readFile(path);
+        if (QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), dir.path()}) != 0)
+            QSKIP("the file system has no immutable folders");
+        const auto unlock = qScopeGuard([&] {
+            QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), dir.path()});
+        });
+        FactorTable table;
+        table.setCell(DescriptionColumn, 1, "neu");
+        QCOMPARE(failureOf([&] { SaveAnalysisFile(table, path); }),
+                 QStringLiteral("Unable to create file \"%1\": its folder \"%2\" cannot take the "
+                                "temporary file a save writes first")
+                     .arg(path, dir.path()));
+        QCOMPARE(readFile(path), earlier);
     }
 
     void shouldLeaveTheEarlierFileWhenTheDiskFillsUp()

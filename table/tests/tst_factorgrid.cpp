@@ -403,6 +403,30 @@ private slots:
         QCOMPARE(rowString(*table, 3), QStringLiteral("||a|b"));
     }
 
+    // A paste longer than a cell holds is cut at the limit with a message, in the open
+    // editor and on the closed one alike; a paste that fits says nothing.
+    void shouldCutAPasteLongerThanACellHoldsAndSaySo()
+    {
+        const int max = FactorTable::MaxCellLength;
+        QSignalSpy messages(grid, &FactorGrid::messageRequested);
+        QGuiApplication::clipboard()->setText(QString(max - 2, u'x'));
+        press(QStringLiteral("ab CtrlV"));
+        QCOMPARE(table->cellText(1, 1).size(), max);
+        QCOMPARE(messages.count(), 0);
+
+        QGuiApplication::clipboard()->setText(QString(5'000'000, u'y'));
+        press(QStringLiteral("Down CtrlV"));
+        QCOMPARE(table->cellText(1, 2), QString(max, u'y'));
+        QCOMPARE(grid->editor()->text().size(), max);
+        press(QStringLiteral("Down Esc CtrlV"));
+        QCOMPARE(table->cellText(1, 3), QString(max, u'y'));
+        QCOMPARE(messages.count(), 2);
+        const QString expected =
+            QStringLiteral("The pasted text was cut to 32767 characters, the most a cell holds");
+        QCOMPARE(messages.at(0).at(0).toString(), expected);
+        QCOMPARE(messages.at(1).at(0).toString(), expected);
+    }
+
     void shouldCopyTheEditorSelectionAndPassCtrlCOn()
     {
         press(QStringLiteral("abc Tab Left CtrlC"));
@@ -441,7 +465,7 @@ private slots:
 
     void shouldKeepLongAndInvalidTextsWhole()
     {
-        const std::string longText(100000, 'a');
+        const std::string longText(std::size_t(FactorTable::MaxCellLength) - 1, 'a');
         const std::string invalid("\xff\xfe ok");
         table->setCell(1, 2, longText);
         table->setCell(2, 2, invalid);

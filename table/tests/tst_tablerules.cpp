@@ -328,6 +328,14 @@ private slots:
         QTest::newRow("typing keeps the appended row") << "at=2,4"
                                                        << "type=x down type=y up"
                                                        << "2,4 rows=6";
+        // The largest table is the largest a load takes back: nothing is appended beyond it.
+        QTest::newRow("down and tab on the last allowed row append nothing")
+            << "rows=1000000 at=3,999999 text=1,999999"
+            << "down tab"
+            << "3,999999 rows=1000000";
+        QTest::newRow("the row before it still appends") << "rows=999999 at=1,999998 text=1,999998"
+                                                         << "down"
+                                                         << "1,999999 rows=1000000 pending";
         QTest::newRow("no second row while one is pending") << "at=1,4"
                                                             << "type=x down down"
                                                             << "1,5 rows=6 pending";
@@ -551,6 +559,29 @@ private slots:
                 differing += before.cell(c, r) != t.cell(c, r);
         QCOMPARE(changed.count(), differing);
         QCOMPARE(finished.count(), 0);
+    }
+
+    // A piece longer than a cell holds is cut at the limit, at a character's end; the
+    // others are pasted whole.
+    void shouldCutAPieceLongerThanACellHolds()
+    {
+        const int max = FactorTable::MaxCellLength;
+        const std::string longest(std::size_t(max), 'a');
+        const std::string emoji = "\xF0\x9F\x98\x80"; // two UTF-16 units
+        const std::string straddling = std::string(std::size_t(max) - 1, 'b') + emoji + "c";
+        const std::string text = longest + "\t" + straddling + "\r\n" + longest + "x\tkurz";
+        FactorTable t;
+        bool cut = false;
+        QCOMPARE(pasteBlock(t, {1, 1}, text, &cut), 4);
+        QVERIFY(cut);
+        QCOMPARE(t.cell(1, 1), std::string_view(longest));
+        QCOMPARE(t.cell(2, 1), std::string_view(straddling).substr(0, std::size_t(max) - 1));
+        QCOMPARE(t.cell(1, 2), std::string_view(longest));
+        QCOMPARE(t.cell(2, 2), std::string_view("kurz"));
+
+        bool cutAgain = false;
+        pasteBlock(t, {1, 3}, longest, &cutAgain);
+        QVERIFY(!cutAgain);
     }
 
     void shouldStopReadingAPasteBelowTheTable()

@@ -3,7 +3,9 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QThread>
 
 #include <algorithm>
 
@@ -48,7 +50,7 @@ bool quitWithEscape(E2eSession &session)
     if (!session.key(QStringLiteral("Escape")))
         return false;
     // The program ends at once, or first asks about unsaved changes; V is Verwerfen there.
-    const QDeadlineTimer deadline(E2eSession::DefaultTimeoutMs);
+    const QDeadlineTimer deadline(10000);
     while (!deadline.hasExpired()) {
         if (session.waitForExit(100))
             return session.exitCode() == 0;
@@ -71,6 +73,11 @@ QString writeSessionFile(const E2eSession &session, const QString &name, const Q
 
 QByteArray readFile(const QString &path)
 {
+    // A save runs beside the window and may still be writing when its dialog has gone; it
+    // renames a finished file into place, so a file that exists is whole.
+    QDeadlineTimer deadline(10000);
+    while (!QFileInfo::exists(path) && !deadline.hasExpired())
+        QThread::msleep(20);
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");
 }

@@ -1,0 +1,147 @@
+// The real program under Xvfb with work that takes long: a header click on a million rows
+// in the order that makes the quicksort slowest, cancelled, keeps the earlier order byte
+// for byte; a million rows save and load back; a 50 MB paste leaves the window answering.
+#include "ProgramSteps.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTest>
+
+using namespace zw::e2e;
+
+namespace {
+
+const QString Program = QStringLiteral(ZW_PROGRAM);
+
+// An analysis file exactly as the program saves it: the header texts and rows factor rows
+// in column 1 in organ-pipe order, rising to the middle, then falling.
+QByteArray organPipeFile(int rows)
+{
+    QByteArray entries;
+    entries.reserve(rows * 64);
+    int number = 0;
+    const auto entry = [&](int column, int row, const QByteArray &text) {
+        entries += "        <cell" + QByteArray::number(++number) + " column=\"" +
+                   QByteArray::number(column) + "\" row=\"" + QByteArray::number(row) +
+                   "\" text=\"" + text + "\"/>\r\n";
+    };
+    entry(0, 0, "Nr.");
+    entry(1, 0, "Bezeichnung");
+    for (int r = 1; r <= rows; ++r) {
+        const int rank = r <= (rows + 1) / 2 ? r : rows + 1 - r;
+        entry(1, r, "F" + QByteArray::number(1'000'000 + rank));
+    }
+    entry(2, 0, "Ausrichtung (pro/contra)");
+    entry(3, 0, "Wirkungsgrad (1-6)");
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<CONFIG>\r\n  <grid version=\"3\">\r\n"
+           "    <saveoptions create=\"False\" position=\"False\" content=\"True\"/>\r\n"
+           "    <content>\r\n      <cells cellcount=\"" +
+           QByteArray::number(number) + "\">\r\n" + entries +
+           "      </cells>\r\n    </content>\r\n  </grid>\r\n</CONFIG>\r\n";
+}
+
+// Waits until a file of that path exists (a save puts it in place at its very end).
+bool waitForFile(const QString &path, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!QFileInfo::exists(path)) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        E2eSession::pause(100);
+    }
+    return true;
+}
+
+// Opens the file and waits until the window stands still with its rows.
+bool openFile(E2eSession &session, const MainWindow &main, const QString &path)
+{
+    if (!session.key(QStringLiteral("ctrl+o")) ||
+        !answerFileDialog(session, main, QStringLiteral("Open existing file"), path))
+        return false;
+    return !session.waitForStill(main.id, 1500, 180000).isNull();
+}
+
+bool saveFile(E2eSession &session, const MainWindow &main, const QString &path)
+{
+    return session.key(QStringLiteral("ctrl+s")) &&
+           answerFileDialog(session, main, QStringLiteral("Save file as"), path) &&
+           waitForFile(path, 180000);
+}
+
+} // namespace
+
+class TestE2eLongWork : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void aCancelledSortKeepsTheEarlierOrderAndAMillionRowsLoadBack()
+    {
+        E2eSession session;
+        QVERIFY2(session.ready(), qPrintable(session.error()));
+        const QByteArray original = organPipeFile(999'999);
+        const QString path = writeSessionFile(session, QStringLiteral("Orgel.xml"), original);
+        QVERIFY(!path.isEmpty());
+        const MainWindow main = startProgram(session, Program);
+        QVERIFY2(main, session.output().constData());
+
+        QVERIFY(openFile(session, main, path));
+        // The round trip: the largest table saves to the bytes it was loaded from.
+        const QString before = session.workDir() + QStringLiteral("/Vorher.xml");
+        QVERIFY(saveFile(session, main, before));
+        QVERIFY(readFile(before) == original);
+
+        // A click on the header cell of "Bezeichnung": the sort would take minutes.
+        QVERIFY(session.click(
+            main.id, QPoint(main.pageControl().left() + 4 + 150, main.pageControl().top() + 34)));
+        const WindowId progress = waitForDialog(session, main, ApplicationTitle, 20000);
+        QVERIFY2(progress, "no progress dialog within 20 s of the header click");
+        QVERIFY(session.key(QStringLiteral("space"))); // its one button, "Abbrechen"
+        QVERIFY(session.waitForWindowGone(progress, 20000));
+        QVERIFY(session.focus(main.id));
+
+        const QString after = session.workDir() + QStringLiteral("/Nachher.xml");
+        QVERIFY(saveFile(session, main, after));
+        QVERIFY(readFile(after) == original);
+        QVERIFY2(quitWithEscape(session), session.output().constData());
+    }
+
+    void aFiftyMegabytePasteLeavesTheWindowAnswering()
+    {
+        E2eSession session;
+        QVERIFY2(session.ready(), qPrintable(session.error()));
+        const MainWindow main = startProgram(session, Program);
+        QVERIFY2(main, session.output().constData());
+
+        QProcess xclip;
+        xclip.setProcessEnvironment(session.programEnvironment());
+        xclip.start(QStringLiteral("xclip"), {QStringLiteral("-selection"),
+                                              QStringLiteral("clipboard"), QStringLiteral("-i")});
+        QVERIFY(xclip.waitForStarted());
+        xclip.write(QByteArray(50 << 20, 'x'));
+        xclip.closeWriteChannel();
+        QVERIFY(xclip.waitForFinished(60000)); // xclip serves the clipboard from its own child
+
+        QVERIFY(session.key(QStringLiteral("ctrl+v")));
+        // The cut paste says so in a message box; OK closes it.
+        const WindowId message = waitForDialog(session, main, ApplicationTitle, 60000);
+        QVERIFY2(message, "no message about the cut paste");
+        QVERIFY(session.key(QStringLiteral("Return")));
+        QVERIFY(session.waitForWindowGone(message));
+        QVERIFY(session.focus(main.id));
+        // The window answers a key at once: F5 brings the diagram to the front.
+        const QImage shown = session.grab(main.id);
+        QElapsedTimer answer;
+        answer.start();
+        QVERIFY(session.key(QStringLiteral("F5")));
+        QVERIFY(!session.waitForChange(main.id, shown, 5000).isNull());
+        qInfo("the window answered F5 after %lld ms", answer.elapsed());
+        QVERIFY2(quitWithEscape(session), session.output().constData());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestE2eLongWork)
+#include "tst_e2e_longwork.moc"
