@@ -1,6 +1,8 @@
 #include "app/Application.h"
 
 #include "Version.h"
+#include "app/ApplicationTitle.h"
+#include "app/CommandLine.h"
 #include "app/FailureHandling.h"
 #include "app/RepeatedMessageFilter.h"
 #include "app/unitZugwaage.h"
@@ -8,9 +10,12 @@
 
 #include <QDir>
 #include <QIcon>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QSettings>
 
 #include <csignal>
+#include <cstdio>
 #include <exception>
 
 // The icon's resource lives in the static library zw_app; without this call the linker
@@ -27,6 +32,20 @@ namespace {
 // The version stamp of the program file, findable in it as plain text.
 [[gnu::used, gnu::section(".zw_version")]] const char VersionStamp[] =
     "Zugwaage FileVersion=" ZW_FILE_VERSION ";ProductVersion=" ZW_PRODUCT_VERSION ";";
+
+QStringList argumentsOf(int argc, char *argv[])
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    return arguments;
+}
+
+void print(std::FILE *stream, const QString &text)
+{
+    std::fputs(text.toLocal8Bit().constData(), stream);
+    std::fflush(stream);
+}
 
 } // namespace
 
@@ -47,6 +66,13 @@ ZugwaageApplication::ZugwaageApplication(int &argc, char **argv) : QApplication(
     // can ever be created: they read as empty and are never written.
     for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
         QSettings::setPath(format, QSettings::UserScope, QStringLiteral("/dev/null"));
+    // The buttons and labels of Qt's own dialogs (file, colour, message) in the desktop's
+    // language, from Qt's translations (Debian: qt6-translations-l10n). The program's own
+    // texts, and the titles it gives its dialogs, are no translatable texts and stay as
+    // they are. Without a translation for the language Qt's English stays.
+    if (m_qtTexts.load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                       QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        installTranslator(&m_qtTexts);
 }
 
 bool ZugwaageApplication::notify(QObject *receiver, QEvent *event)
@@ -62,8 +88,29 @@ int runApplication(int argc, char *argv[])
     // SIGXFSZ, taking the unsaved table along; ignored, the write fails with EFBIG and the
     // save reports it like a full disk.
     std::signal(SIGXFSZ, SIG_IGN);
+
+    // Help and version need no display: they are answered before the application object
+    // connects to one, with a plain core application object for the program's name.
+    if (const CommandLine early = readCommandLine(argumentsOf(argc, argv));
+        early.action == CommandLine::Action::Help || early.action == CommandLine::Action::Version) {
+        const QCoreApplication core(argc, argv);
+        print(stdout, early.action == CommandLine::Action::Help ? commandLineHelp()
+                                                                : versionLine() + u'\n');
+        return 0;
+    }
+
     const RepeatedMessageFilter repeatedMessages;
     ZugwaageApplication application(argc, argv);
+    // Read again without Qt's own options, which the application object has taken out.
+    const CommandLine commandLine = readCommandLine(QCoreApplication::arguments());
+    if (commandLine.action == CommandLine::Action::Refuse) {
+        print(stderr, applicationTitle() + QStringLiteral(": ") + commandLine.error +
+                          QStringLiteral("\n\n") + commandLineHelp());
+        return 2;
+    }
+    for (const QString &ignored : commandLine.ignoredFiles)
+        print(stderr, applicationTitle() + QStringLiteral(": opens one file at a time; ignored: ") +
+                          ignored + u'\n');
 
     FailureHandling failureHandling;
     failureHandling.setInitialised(true);
@@ -76,6 +123,14 @@ int runApplication(int argc, char *argv[])
             QCoreApplication::quit();
         });
         frmZugwaage.showCentred();
+        // Once the window shows, as if Datei > Öffnen had been chosen at once.
+        if (!commandLine.file.isEmpty())
+            QMetaObject::invokeMethod(
+                &frmZugwaage,
+                [&frmZugwaage, path = commandLine.file] {
+                    guarded([&] { frmZugwaage.openGivenFile(path); });
+                },
+                Qt::QueuedConnection);
         const int exitCode = application.exec();
         failureHandling.setTerminated(true);
         return exitCode;

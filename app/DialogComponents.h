@@ -24,6 +24,10 @@ public:
     // extension appended where it applies), on cancel returns nothing and keeps the name.
     std::optional<QString> execute(QWidget *owner);
 
+    // Lets the dialog start in this folder from its next showing on, unless the name it
+    // proposes is a path (once one was confirmed in it).
+    void startIn(const QString &folder) { m_request.folder = folder; }
+
 private:
     FileDialogRequest m_request;
     QString m_defaultExtension;

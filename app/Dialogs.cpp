@@ -187,6 +187,8 @@ std::optional<QString> QtDialogs::askFileName(QWidget *owner, const FileDialogRe
     if (nameField && details && details->selectionModel())
         QObject::connect(nameField, &QLineEdit::textEdited, details->selectionModel(),
                          &QItemSelectionModel::clearSelection);
+    if (!request.folder.isEmpty())
+        dialog.setDirectory(request.folder);
     if (!request.fileName.isEmpty())
         dialog.selectFile(request.fileName);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())

@@ -21,6 +21,7 @@ struct FileDialogRequest
     QString title;
     QString nameFilter; // in Qt's form: "Derodazuviduvov (*.xml)"
     QString fileName;   // proposed name or path; may be empty
+    QString folder {};  // where the dialog starts unless fileName is a path; empty: the toolkit's choice
 };
 
 enum class FailureAnswer { Ok, Cancel };

@@ -16,13 +16,20 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QDir>
+#include <QDropEvent>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QScreen>
 #include <QSessionManager>
+#include <QUrl>
 
 #include <limits>
+#include <optional>
 
 namespace zw {
 
@@ -83,6 +90,33 @@ AnchoredHost *pageHolding(const char *objectName, QWidget *control)
     return page;
 }
 
+// The one local file, not a folder, that a drag carries; nothing for anything else.
+std::optional<QString> draggedFile(const QMimeData *data)
+{
+    if (!data || !data->hasUrls())
+        return std::nullopt;
+    const QList<QUrl> urls = data->urls();
+    if (urls.size() != 1 || !urls.constFirst().isLocalFile())
+        return std::nullopt;
+    const QString path = QDir::cleanPath(urls.constFirst().toLocalFile());
+    if (QFileInfo(path).isDir())
+        return std::nullopt;
+    return path;
+}
+
+// The action a drop of a file is taken with: never a move, after which the dragging program
+// would delete the file.
+std::optional<Qt::DropAction> fileDropAction(const QDropEvent &event)
+{
+    if (!draggedFile(event.mimeData()))
+        return std::nullopt;
+    for (const Qt::DropAction action : {Qt::CopyAction, Qt::LinkAction}) {
+        if (event.possibleActions() & action)
+            return action;
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 TfrmZugwaage::TfrmZugwaage(QWidget *parent)
@@ -136,6 +170,10 @@ TfrmZugwaage::TfrmZugwaage(QWidget *parent)
 
     buildMenu();
     menuBar()->setAccessibleName(QStringLiteral("Hauptmen\u00fc"));
+
+    // A file can be dropped anywhere on the window; the cell editor takes no dropped text.
+    setAcceptDrops(true);
+    sgdDaten->editor()->setAcceptDrops(false);
 
     resizeToClientSize();
     sgdDaten->setFocus();
@@ -264,6 +302,39 @@ void TfrmZugwaage::keyPressEvent(QKeyEvent *event)
     });
 }
 
+void TfrmZugwaage::dragEnterEvent(QDragEnterEvent *event)
+{
+    guarded([&] {
+        if (const std::optional<Qt::DropAction> action = fileDropAction(*event)) {
+            event->setDropAction(*action);
+            event->accept();
+        } else {
+            event->ignore();
+        }
+    });
+}
+
+void TfrmZugwaage::dropEvent(QDropEvent *event)
+{
+    guarded([&] {
+        const std::optional<Qt::DropAction> action = fileDropAction(*event);
+        if (!action) {
+            event->ignore();
+            return;
+        }
+        event->setDropAction(*action);
+        event->accept();
+        // Opened once the drop has ended: the dragging program is not kept waiting for
+        // the question or a message the opening may show.
+        QMetaObject::invokeMethod(
+            this,
+            [this, path = *draggedFile(event->mimeData())] {
+                guarded([&] { openGivenFile(path); });
+            },
+            Qt::QueuedConnection);
+    });
+}
+
 void TfrmZugwaage::closeEvent(QCloseEvent *event)
 {
     // Closed only once the question, if there is one, lets the table go; a failed save
@@ -373,6 +444,16 @@ void TfrmZugwaage::openAnalysisFile(const QString &path)
     cursor.setCurrentCell({DescriptionColumn, 1});
     sgdDaten->ensureRowVisible(1);
     m_savedRevision = m_table->textRevision();
+}
+
+void TfrmZugwaage::openGivenFile(const QString &path)
+{
+    if (!maySaveChanges(LeavingFor::Oeffnen))
+        return;
+    const QString folder = QFileInfo(path).absolutePath();
+    for (FileDialogComponent *dialog : {&odgOpenFile, &sdgSaveFile, &spdSavePicture})
+        dialog->startIn(folder);
+    openAnalysisFile(path);
 }
 
 void TfrmZugwaage::smnSpeichernClick()

@@ -85,6 +85,10 @@ public:
     // pending appended row; the sort state stays. Throws the load's failure and then
     // leaves everything as it was.
     void openAnalysisFile(const QString &path);
+    // Opens a file given from outside (the command line, a file dropped on the window) as
+    // Datei > Öffnen does: the unsaved-changes question, then openAnalysisFile with the
+    // same messages; the file dialogs then start in the file's folder.
+    void openGivenFile(const QString &path);
 
 signals:
     // The window has been closed (Datei > Beenden, Esc, the close box); the program ends.
@@ -106,6 +110,10 @@ public slots:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    // A drag that carries one local file (not a folder) is accepted, as a copy, anywhere on
+    // the window; anything else is refused, and the pointer says so.
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 

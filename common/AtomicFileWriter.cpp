@@ -45,8 +45,10 @@ AtomicFileWriter::AtomicFileWriter(const QString &path) : m_file(path)
     }
     // QSaveFile gives the new file the old one's permissions; owner and group are kept
     // where the process may set them (as root, or a group it belongs to).
-    if (exists && fchown(m_file.handle(), target.st_uid, target.st_gid) != 0)
-        (void)fchown(m_file.handle(), uid_t(-1), target.st_gid);
+    if (exists && fchown(m_file.handle(), target.st_uid, target.st_gid) != 0 &&
+        fchown(m_file.handle(), uid_t(-1), target.st_gid) != 0) {
+        // Neither could be set: the new file is the process's own, as any new file is.
+    }
 }
 
 bool AtomicFileWriter::write(std::string_view bytes)

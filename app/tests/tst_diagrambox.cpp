@@ -2,6 +2,7 @@
 #include "app/unitZugwaage.h"
 #include "diagram/core/DiagramLayout.h"
 #include "diagram/gui/DiagramBox.h"
+#include "diagram/gui/DiagramExport.h"
 #include "diagram/gui/DiagramPainter.h"
 #include "table/core/FactorTable.h"
 
@@ -9,6 +10,7 @@
 #include <QApplication>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QTabWidget>
 #include <QTest>
 
@@ -175,6 +177,43 @@ private slots:
         QCOMPARE(shownWithMessage.pixel(M + 10, 160), background); // row 4 not drawn
         QCOMPARE(shownWithMessage.pixel(M, 80 + 20 * 5 + 24),
                  qRgb(0, 0, 0)); // centre line for n = 5
+    }
+
+    void shouldDrawAndExportTheSameDiagramUnderADarkPalette()
+    {
+        // The diagram of complete rows in a chosen text colour, drawn and saved as a picture.
+        const auto drawn = [](QImage &shown, QImage &exported, QRgb &page) {
+            Window w;
+            w.fill(Complete);
+            w.dialogs->colourAnswers.push_back(QColor(200, 0, 0));
+            w.run("smnSchriftfarbe");
+            w.run("smnZeichnen");
+            QTRY_VERIFY(!w.box->shownImage().isNull());
+            QTest::qWait(50);
+            shown = w.box->shownImage();
+            exported = captureForSave(*w.box).pixels;
+            page = w.box->parentWidget()->palette().color(QPalette::Window).rgb();
+        };
+        QImage light, lightExport, dark, darkExport;
+        QRgb lightPage = 0, darkPage = 0;
+        drawn(light, lightExport, lightPage);
+        // Under the default palette the background is the page's, as it always was.
+        QCOMPARE(lightPage, DiagramBackground.rgb());
+        QCOMPARE(light.pixel(2, 2), lightPage);
+        QVERIFY(light.pixelColor(light.width() / 2, 150) == Qt::black); // the centre line
+        QVERIFY(!light.allGray()); // the red texts
+
+        const QPalette before = QApplication::palette();
+        const auto restore = qScopeGuard([&] { QApplication::setPalette(before); });
+        QPalette darkPalette(QColor(0x30, 0x30, 0x30), QColor(0x20, 0x20, 0x20));
+        darkPalette.setColor(QPalette::WindowText, Qt::white);
+        darkPalette.setColor(QPalette::Text, Qt::white);
+        QApplication::setPalette(darkPalette);
+        drawn(dark, darkExport, darkPage);
+
+        QCOMPARE(darkPage, qRgb(0x20, 0x20, 0x20));
+        QCOMPARE(dark, light);
+        QCOMPARE(darkExport, lightExport);
     }
 
     void shouldStaySilentForPaintsWithoutNews()

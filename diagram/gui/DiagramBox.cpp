@@ -78,13 +78,12 @@ void DiagramBox::pbxDiagrammPaint()
     if (m_image.isNull())
         return;
 
-    // Pixels that no step touches show the page beneath.
-    const QWidget *page = parentWidget() ? parentWidget() : this;
-    const QBrush background = page->palette().brush(page->backgroundRole());
+    // Pixels that no step touches show the diagram's fixed background, not the page's
+    // colour: a dark desktop scheme would hide the black lines.
     const DiagramPainter diagramPainter(font(), logicalDpiY(), m_textColour);
     const auto render = [&](QImage &image) {
         QPainter painter(&image);
-        painter.fillRect(QRect(QPoint(0, 0), size()), background);
+        painter.fillRect(QRect(QPoint(0, 0), size()), DiagramBackground);
         diagramPainter.paint(painter, m_layout.steps());
     };
 

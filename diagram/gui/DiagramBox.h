@@ -17,8 +17,8 @@ class FactorTable;
 // The paint box pbxDiagramm: draws the diagram of the factor table at every paint.
 //
 // A paint lays out the table, renders the diagram into an image of the box's size that
-// starts from the page's background, and shows that image; shownImage() keeps it for the
-// export. Every paint passes once over every row's strength and direction for the blank
+// starts from DiagramBackground (whatever the palette), and shows that image; shownImage()
+// keeps it for the export. Every paint passes once over every row's strength and direction for the blank
 // test and the sums; it lays out only the rows it can show.
 //
 // Messages are never shown inside the paint: they are queued and shown right after it, in

@@ -3,6 +3,7 @@
 #include "common/Failure.h"
 #include "diagram/gui/DiagramBox.h"
 #include "diagram/gui/DiagramMimeData.h"
+#include "diagram/gui/DiagramPainter.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -12,15 +13,6 @@
 #include <algorithm>
 
 namespace zw {
-
-namespace {
-
-QColor backgroundOf(const DiagramBox &box)
-{
-    return box.palette().color(box.backgroundRole());
-}
-
-} // namespace
 
 bmp::PixelRows ExportBitmap::rows() const
 {
@@ -50,12 +42,12 @@ ExportBitmap captureShownPixels(const QImage &shown, const QColor &background, c
 ExportBitmap captureForCopy(const DiagramBox &box, std::int32_t rowCount)
 {
     const QRect rect = copyCaptureRect(box.rect(), box.placement().intObenY, rowCount);
-    return captureShownPixels(box.shownImage(), backgroundOf(box), rect);
+    return captureShownPixels(box.shownImage(), DiagramBackground, rect);
 }
 
 ExportBitmap captureForSave(const DiagramBox &box)
 {
-    return captureShownPixels(box.shownImage(), backgroundOf(box), saveCaptureRect(box.rect()));
+    return captureShownPixels(box.shownImage(), DiagramBackground, saveCaptureRect(box.rect()));
 }
 
 void copyToClipboard(const ExportBitmap &bitmap)

@@ -31,8 +31,8 @@ struct ExportBitmap
 // has grown without a paint since.
 ExportBitmap captureShownPixels(const QImage &shown, const QColor &background, const QRect &rect);
 
-// The pixels that the paint box shows now (its last paint; its background where it has
-// not painted), cut to the rectangle of Bild > Kopieren (the band down to a little below
+// The pixels that the paint box shows now (its last paint; DiagramBackground where it
+// has not painted), cut to the rectangle of Bild > Kopieren (the band down to a little below
 // the balance for a table of rowCount rows) or of Bild > Speichern (the whole box). They
 // read what is there: they never paint and never show the diagram's messages.
 ExportBitmap captureForCopy(const DiagramBox &box, std::int32_t rowCount);

@@ -13,6 +13,11 @@ class QPainter;
 
 namespace zw {
 
+// What shows wherever no step draws, under the diagram and around it in its export: the
+// window colour of Qt's default light palette, whatever colour scheme the desktop has. With
+// the steps' own fixed colours below, the diagram looks the same in every scheme.
+inline const QColor DiagramBackground(0xef, 0xef, 0xef);
+
 // Replays the diagram's drawing steps on a QPainter, pixel for pixel:
 //  - box outline: the ring of outermost pixels of the covered area, 1 pixel, black;
 //  - arrow head: the three edges black, vertices included, everything between them white;

@@ -2,7 +2,9 @@
 // through AT-SPI (python3-pyatspi) on a private D-Bus session, while real keys are pressed.
 #include "ProgramSteps.h"
 
+#include <QElapsedTimer>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <functional>
@@ -199,6 +201,59 @@ private slots:
         QVERIFY(treeHas(tree, expected));
         qInfo().noquote() << "The tree after F5:\n" + tree.join('\n');
 
+        QVERIFY2(quitWithEscape(session), session.output().constData());
+    }
+
+    void qtDialogsSpeakTheDesktopsLanguageAndTheProgramsTextsStay()
+    {
+        // A German desktop: the locale built into the test's folder, so that no system
+        // locale needs to be installed (the package locales has its sources).
+        QTemporaryDir locales;
+        QVERIFY(locales.isValid());
+        QProcess localedef;
+        localedef.start(QStringLiteral("localedef"),
+                        {QStringLiteral("-i"), QStringLiteral("de_DE"), QStringLiteral("-f"),
+                         QStringLiteral("UTF-8"), locales.filePath(QStringLiteral("de_DE.UTF-8"))});
+        QVERIFY(localedef.waitForFinished(120000));
+        QVERIFY2(localedef.exitCode() == 0, localedef.readAllStandardError().constData());
+
+        PrivateSessionBus bus;
+        QVERIFY2(bus.error().isEmpty(), qPrintable(bus.error()));
+        qputenv("DBUS_SESSION_BUS_ADDRESS", bus.address().toLocal8Bit());
+        qputenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
+        qunsetenv("AT_SPI_BUS_ADDRESS");
+
+        E2eSession session;
+        QVERIFY2(session.ready(), qPrintable(session.error()));
+        session.setProgramVariable(QStringLiteral("LOCPATH"), locales.path());
+        session.setProgramVariable(QStringLiteral("LANG"), QStringLiteral("de_DE.UTF-8"));
+        for (const char *name : {"LC_ALL", "LC_MESSAGES", "LANGUAGE"})
+            session.setProgramVariable(QLatin1String(name), QString());
+        const MainWindow main = startProgram(session, Program);
+        QVERIFY2(main, session.output().constData());
+        // No complaint about the locale.
+        QVERIFY2(!session.output().contains("locale"), session.output().constData());
+
+        // Datei > Öffnen: its title is the program's, its buttons and labels are Qt's German.
+        QVERIFY(session.key(QStringLiteral("ctrl+o")));
+        const WindowId dialog = waitForDialog(session, main, QStringLiteral("Open existing file"));
+        QVERIFY(dialog);
+        QStringList tree = readTree(session);
+        QElapsedTimer timer;
+        timer.start();
+        const auto has = [&](const QString &part) { return tree.join('\n').contains(part); };
+        while (!(has(QStringLiteral("\"Abbrechen\"")) && has(QStringLiteral("Dateiname"))) &&
+               timer.elapsed() < 30000)
+            tree = readTree(session);
+        QVERIFY2(has(QStringLiteral("\"Abbrechen\"")), qPrintable(tree.join('\n')));
+        QVERIFY2(has(QStringLiteral("Dateiname")), qPrintable(tree.join('\n')));
+        QVERIFY2(has(QStringLiteral("\"Open existing file\"")), qPrintable(tree.join('\n')));
+        QVERIFY2(!has(QStringLiteral("\"Cancel\"")), qPrintable(tree.join('\n')));
+        // The menu keeps the program's own texts.
+        QVERIFY2(has(QStringLiteral("\"Datei\"")), qPrintable(tree.join('\n')));
+        QVERIFY(session.key(QStringLiteral("Escape")));
+        QVERIFY(session.waitForWindowGone(dialog));
+        QVERIFY(session.focus(main.id));
         QVERIFY2(quitWithEscape(session), session.output().constData());
     }
 };
