@@ -87,8 +87,8 @@ private:
     void noteNews() { ++m_news; }
 
     const TableRows m_factorRows;
-    // Keeps a paint after an edit at 100,000 rows at 0.2 ms for the scan, 1,000,000 rows at
-    // 2 ms; 4 and 40 ms reading every row's texts (bench_diagram_paint).
+    // Keeps the paint after an edit at 1,000,000 rows at 0.42x its 50 ms (median; 2.04x
+    // reading every row's texts), the pass itself 18 ms against 141 ms (bench_diagram_paint).
     RowClasses m_rowClasses;
     DiagramPlacement m_placement;
     QColor m_textColour = Qt::black;
