@@ -19,8 +19,8 @@ class FactorTable;
 //
 // A paint lays out the table, renders the diagram into an image of the box's size that
 // starts from the page's background, and shows that image; shownImage() keeps it for the
-// export. Every paint passes once over every row's class (RowClasses, kept between paints)
-// for the blank test and the sums; it lays out only the rows it can show.
+// export. Every paint passes once over every row's strength and direction for the blank
+// test and the sums; it lays out only the rows it can show.
 //
 // Messages are never shown inside the paint: they are queued and shown right after it, in
 // order, by emitting messageRequested() for each: the conversion failure, then the zero
@@ -87,7 +87,8 @@ private:
     void noteNews() { ++m_news; }
 
     const TableRows m_factorRows;
-    // Keeps the paint after an edit at 1,000,000 rows at 0.42x its 50 ms (median; 2.04x
+    // The pass reads each row's strength and direction from these classes, kept between
+    // paints. Keeps the paint after an edit at 1,000,000 rows at 0.42x its 50 ms (median; 2.04x
     // reading every row's texts), the pass itself 18 ms against 141 ms (bench_diagram_paint).
     RowClasses m_rowClasses;
     DiagramPlacement m_placement;
