@@ -77,7 +77,8 @@ void DiagramBox::paintEvent(QPaintEvent *event)
 
 void DiagramBox::pbxDiagrammPaint()
 {
-    if (m_image.size() != size())
+    // An image still shared with a capture is left to it: a new one costs no copy.
+    if (m_image.size() != size() || !m_image.isDetached())
         m_image = QImage(size(), QImage::Format_RGB32);
     if (m_image.isNull())
         return;
