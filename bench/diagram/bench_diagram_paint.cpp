@@ -7,11 +7,13 @@
 // after a write of the strength of the middle factor row, so every paint follows a change
 // of the sums; at the start size also on a table whose last strength is no number, so the
 // sums run to the last row and the failure is marked. Every paint passes over all rows for
-// the blank test and the sums; that pass alone is timed in turn with the paints. Figures are
+// the blank test and the sums, from row classes kept between paints; that pass, and the
+// same pass reading every row's texts, are timed in turn with the paints. Figures are
 // min / median / max over the paints.
 #include "Rounds.h"
 
 #include "diagram/core/DiagramLayout.h"
+#include "diagram/core/RowClasses.h"
 #include "diagram/gui/DiagramBox.h"
 #include "table/core/FactorTable.h"
 
@@ -48,6 +50,7 @@ struct Paints
 {
     std::vector<double> afterEdit;
     std::vector<double> pass;
+    std::vector<double> keptPass;
 };
 
 Paints measure(FactorTable &table, QSize size, int rounds)
@@ -61,14 +64,19 @@ Paints measure(FactorTable &table, QSize size, int rounds)
     // The middle row's strength goes back and forth, so every edit changes the sums.
     const int middle = std::max(1, table.rowCount() / 2);
     int edits = 0;
+    // The classes kept between paints, told of every edit as the box's are.
+    RowClasses classes(table);
+    QObject::connect(&table, &FactorTable::cellChanged, &box,
+                     [&](int, int row) { classes.rowChanged(row); });
     const auto times = zw::bench::inTurns(
         rounds, {{{}, [&] { (void)scanRows(TableRows(table)); }},
+                 {{}, [&] { (void)classes.scan(); }},
                  {[&] {
                       table.setCellText(StrengthColumn, middle,
                                         ++edits % 2 ? QStringLiteral("2") : QStringLiteral("5"));
                   },
                   [&] { box.repaint(); }}});
-    return {times[1], times[0]};
+    return {times[2], times[0], times[1]};
 }
 
 } // namespace
@@ -90,6 +98,7 @@ int main(int argc, char *argv[])
         const auto table = tableOf(100000, Ending::Complete);
         const Paints atStart = measure(*table, start, Rounds);
         zw::bench::printTimes("the pass over every row, 100,000 rows", atStart.pass);
+        zw::bench::printTimes("the same from the kept row classes", atStart.keptPass);
         zw::bench::printAgainstTime("100,000 rows, 704 x 430", atStart.afterEdit, 0.016,
                                     "a 16 ms frame", 1);
         const Paints large = measure(*table, maximised, Rounds);
@@ -104,8 +113,11 @@ int main(int argc, char *argv[])
     }
     {
         const auto table = tableOf(1000000, Ending::Complete);
-        zw::bench::printAgainstTime("1,000,000 rows, 704 x 430",
-                                    measure(*table, start, 15).afterEdit, 0.050, "50 ms", 1);
+        const Paints paints = measure(*table, start, 15);
+        zw::bench::printTimes("the pass over every row, 1,000,000 rows", paints.pass);
+        zw::bench::printTimes("the same from the kept row classes", paints.keptPass);
+        zw::bench::printAgainstTime("1,000,000 rows, 704 x 430", paints.afterEdit, 0.050, "50 ms",
+                                    1);
     }
     return 0;
 }

@@ -74,33 +74,21 @@ std::string missingStrengthHint(const FactorRows &rows, int row)
            ": Es fehlt der Wirkungsgrad.";
 }
 
+std::uint8_t classifyRow(const FactorRows &rows, int row)
+{
+    const std::string_view strengthText = rows.cell(StrengthColumn, row);
+    if (isBlankStrength(strengthText))
+        return isEmptyFactorRow(rows, row) ? RowClass::Empty : RowClass::MissingStrength;
+    const std::optional<int> strength = readStrength(strengthText);
+    if (!strength)
+        return RowClass::NoNumber;
+    return std::uint8_t(RowClass::FirstStrength + 2 * (*strength - 1) +
+                        (isProDirection(rows.cell(DirectionColumn, row)) ? 1 : 0));
+}
+
 TableScan scanRows(const FactorRows &rows)
 {
-    TableScan result;
-    const int n = rows.rowCount();
-    int position = 0;
-    for (int i = 1; i < n; ++i) {
-        const std::string_view strengthText = rows.cell(StrengthColumn, i);
-        if (isBlankStrength(strengthText)) {
-            if (isEmptyFactorRow(rows, i))
-                continue;
-            return TableScan {n, true, 0, 0, 0, i, 0};
-        }
-        ++position;
-        if (result.failedRow != 0)
-            continue; // the blank test still sees the rows after a conversion failure
-        const std::optional<int> strength = readStrength(strengthText);
-        if (!strength)
-            result.failedRow = position;
-        else
-            (isProDirection(rows.cell(DirectionColumn, i)) ? result.pro : result.contra) +=
-                *strength;
-    }
-    if (n > 1 && position == 0)
-        return TableScan {n, true, 0, 0, 0, 0, 0}; // every factor row is empty
-    result.rowCount = position + 1;
-    result.leftOut = n - result.rowCount;
-    return result;
+    return scanClasses(rows.rowCount(), [&](int row) { return classifyRow(rows, row); });
 }
 
 void DiagramLayout::build(const FactorRows &rows, const TableScan &scan,

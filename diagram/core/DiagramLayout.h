@@ -123,8 +123,53 @@ private:
 // column shows it: "Zeile 3: Es fehlt der Wirkungsgrad."
 std::string missingStrengthHint(const FactorRows &rows, int row);
 
+// What the scan reads of one factor row, in one byte: Empty (no part in the diagram),
+// MissingStrength (a description or a direction but no strength), NoNumber (a strength that
+// is no number), or FirstStrength + 2 * (strength - 1) + (1 when pro).
+namespace RowClass {
+constexpr std::uint8_t Empty = 0;
+constexpr std::uint8_t MissingStrength = 1;
+constexpr std::uint8_t NoNumber = 2;
+constexpr std::uint8_t FirstStrength = 3;
+} // namespace RowClass
+std::uint8_t classifyRow(const FactorRows &rows, int row);
+
+// The scan of a table of rowCount rows (header row included) from its factor rows' classes,
+// asked for in order from row 1; classOf(row) gives classifyRow's answer.
+template<typename ClassOf>
+TableScan scanClasses(int rowCount, ClassOf &&classOf);
+
 // One pass over every factor row's strength and direction texts.
 TableScan scanRows(const FactorRows &rows);
+
+template<typename ClassOf>
+TableScan scanClasses(int rowCount, ClassOf &&classOf)
+{
+    TableScan result;
+    const int n = rowCount;
+    int position = 0;
+    for (int i = 1; i < n; ++i) {
+        const std::uint8_t cls = classOf(i);
+        if (cls == RowClass::Empty)
+            continue;
+        if (cls == RowClass::MissingStrength)
+            return TableScan {n, true, 0, 0, 0, i, 0};
+        ++position;
+        if (result.failedRow != 0)
+            continue; // the blank test still sees the rows after a conversion failure
+        if (cls == RowClass::NoNumber) {
+            result.failedRow = position;
+        } else {
+            const int strength = (cls - RowClass::FirstStrength) / 2 + 1;
+            ((cls - RowClass::FirstStrength) % 2 ? result.pro : result.contra) += strength;
+        }
+    }
+    if (n > 1 && position == 0)
+        return TableScan {n, true, 0, 0, 0, 0, 0}; // every factor row is empty
+    result.rowCount = position + 1;
+    result.leftOut = n - result.rowCount;
+    return result;
+}
 
 // The diagram of a factor table as ordered drawing steps.
 //

@@ -13,14 +13,18 @@
 
 namespace zw {
 
-DiagramBox::DiagramBox(const FactorTable &table, QWidget *parent) : QWidget(parent), m_factorRows(table)
+DiagramBox::DiagramBox(const FactorTable &table, QWidget *parent)
+    : QWidget(parent), m_factorRows(table), m_rowClasses(table)
 {
     setObjectName(QStringLiteral("pbxDiagramm"));
     // Every paint covers the whole box with its image.
     setAttribute(Qt::WA_OpaquePaintEvent);
 
     const auto changed = [this] { noteNews(); };
-    connect(&table, &FactorTable::cellChanged, this, changed);
+    connect(&table, &FactorTable::cellChanged, this, [this](int, int row) {
+        m_rowClasses.rowChanged(row);
+        noteNews();
+    });
     connect(&table, &FactorTable::rowsPermuted, this, changed);
     connect(&table, &FactorTable::rowsAppended, this, changed);
     connect(&table, &FactorTable::rowsRemoved, this, changed);
@@ -73,7 +77,8 @@ void DiagramBox::paintEvent(QPaintEvent *event)
 
 void DiagramBox::pbxDiagrammPaint()
 {
-    if (m_image.size() != size())
+    // An image still shared with a capture is left to it: a new one costs no copy.
+    if (m_image.size() != size() || !m_image.isDetached())
         m_image = QImage(size(), QImage::Format_RGB32);
     if (m_image.isNull())
         return;
@@ -91,7 +96,7 @@ void DiagramBox::pbxDiagrammPaint()
     band.top = 0;
     band.bottom = m_image.height();
     band.textHeight = diagramPainter.textHeight(TextStyle {});
-    const TableScan scan = scanRows(m_factorRows);
+    const TableScan scan = m_rowClasses.scan();
     m_layout.build(m_factorRows, scan, m_placement, band);
     render(m_image);
 

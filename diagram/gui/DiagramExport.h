@@ -28,7 +28,9 @@ struct ExportBitmap
 // Copies the rectangle out of the shown image, pixel for pixel, as a plain source copy.
 // Pixels of the rectangle that the shown image does not have take the background colour:
 // all of them while the image is null (nothing painted yet), the new area after the box
-// has grown without a paint since.
+// has grown without a paint since. Whole rows of an RGB32 image are not copied: the
+// bitmap views them and holds a share of the image, which later writes to the image
+// (a paint into it detaches) leave as they were.
 ExportBitmap captureShownPixels(const QImage &shown, const QColor &background, const QRect &rect);
 
 // The pixels that the paint box shows now (its last paint; DiagramBackground where it

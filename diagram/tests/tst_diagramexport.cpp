@@ -133,6 +133,32 @@ private slots:
                  bmp::encodeBmp(ExportBitmap {30, 20, before.copy(3, 4, 30, 20)}.rows()));
     }
 
+    void aCopyOfThePaintBoxKeepsItsPixelsThroughTheNextPaint()
+    {
+        FactorTable table;
+        table.setCell(DescriptionColumn, 1, "Kosten");
+        table.setCell(DirectionColumn, 1, "pro");
+        table.setCell(StrengthColumn, 1, "3");
+        DiagramBox box(table);
+        box.resize(500, 400);
+        box.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&box));
+        box.repaint();
+        const QImage shown = box.shownImage().copy();
+        const ExportBitmap band = captureForCopy(box, table.rowCount());
+        const ExportBitmap whole = captureForSave(box);
+
+        table.setCell(StrengthColumn, 1, "6");
+        box.repaint();
+        QVERIFY(box.shownImage() != shown);
+
+        QCOMPARE(band.pixels, shown.copy(0, 0, 500, band.height));
+        QCOMPARE(whole.pixels, shown);
+        QCOMPARE(bmp::encodeBmp(band.rows()),
+                 bmp::encodeBmp(
+                     ExportBitmap {500, band.height, shown.copy(0, 0, 500, band.height)}.rows()));
+    }
+
     void beforeTheFirstPaintTheBoxBackgroundIsExported()
     {
         FactorTable table;
