@@ -14,13 +14,13 @@ ZW_BUILD_PACKAGES=(
 # with AddressSanitizer, UndefinedBehaviorSanitizer and libFuzzer (llvm-14 symbolises its
 # reports).
 # Also: the clipboard read from outside the program (xclip) and the checks of the desktop
-# entry and the AppStream metadata; the Debian package's check (lintian), its MIME type
+# entry and the AppStream metadata; the Debian package's check (lintian) and its manual page (man-db), its MIME type
 # (shared-mime-info), Qt's German dialogs (qt6-translations-l10n, and locales for the German
 # locale), and the program on Wayland (weston, qt6-wayland, wl-clipboard).
 ZW_TEST_PACKAGES=(xvfb xauth xdotool x11-utils dbus at-spi2-core python3-pyatspi
                   clang libclang-rt-14-dev llvm-14 xclip desktop-file-utils appstream
                   lintian shared-mime-info qt6-translations-l10n locales
-                  weston qt6-wayland wl-clipboard)
+                  weston qt6-wayland wl-clipboard man-db)
 # Making the icon's PNG sizes from its SVG (tools/icons).
 ZW_ICON_PACKAGES=(librsvg2-bin)
 ZW_ICON_SIZES=(16 22 24 32 48 64 128 256)
