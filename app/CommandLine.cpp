@@ -43,6 +43,10 @@ CommandLine readCommandLine(const QStringList &arguments)
 {
     QCommandLineParser parser;
     describe(parser);
+    // A single dash takes the whole word as one option, as Qt's own options (-stylesheet,
+    // -reverse) are written: read letter by letter they would ask for help or the version
+    // before the application object has taken them out.
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     const bool parsed = parser.parse(arguments);
 
     CommandLine line;

@@ -66,6 +66,11 @@ private slots:
             << QStringList {"-v"} << int(A::Version) << QString() << QStringList();
         QTest::newRow("unknown option")
             << QStringList {"--bogus", "a.xml"} << int(A::Refuse) << QString() << QStringList();
+        QTest::newRow("Qt's own option holding an h")
+            << QStringList {"-stylesheet", "dunkel.qss"} << int(A::Refuse) << QString()
+            << QStringList();
+        QTest::newRow("Qt's own option holding a v")
+            << QStringList {"-reverse"} << int(A::Refuse) << QString() << QStringList();
         QTest::newRow("unknown short option")
             << QStringList {"-q"} << int(A::Refuse) << QString() << QStringList();
     }

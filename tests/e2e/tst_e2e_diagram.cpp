@@ -43,6 +43,22 @@ const QByteArray FourFactors =
     "  </grid>\r\n"
     "</CONFIG>\r\n";
 
+// A dark colour scheme as a user sets one for a Qt program: a style sheet given with Qt's
+// own -stylesheet option, which changes the palette of every widget.
+const QByteArray DarkStyleSheet =
+    "QWidget { background-color: #202124; color: #e8eaed; "
+    "selection-background-color: #3c6e9f; selection-color: #ffffff; }\n";
+
+// The mean grey level of the area's pixels.
+int meanGrey(const QImage &image, const QRect &area)
+{
+    qint64 sum = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            sum += qGray(image.pixel(x, y));
+    return int(sum / (qint64(area.width()) * area.height()));
+}
+
 struct Bar
 {
     bool pro;
@@ -295,6 +311,61 @@ private slots:
                  QStringList {QStringLiteral("Diagramm.bmp")});
 
         QVERIFY2(quitWithEscape(session), session.output().constData());
+    }
+
+    // Under a dark style sheet the window turns dark, but the diagram and the picture saved
+    // from it keep their light colours: the same pixels and the same bytes as in the default
+    // scheme.
+    void darkStyleSheetLeavesTheDiagramAndItsPictureAsTheyAre()
+    {
+        QImage diagrams[2];
+        QByteArray pictures[2];
+        for (const bool dark : {false, true}) {
+            E2eSession session;
+            QVERIFY2(session.ready(), qPrintable(session.error()));
+            const QString file =
+                writeSessionFile(session, QStringLiteral("Analyse.xml"), FourFactors);
+            const QString sheet =
+                writeSessionFile(session, QStringLiteral("dunkel.qss"), DarkStyleSheet);
+            QVERIFY(!file.isEmpty() && !sheet.isEmpty());
+            QStringList arguments {file};
+            if (dark)
+                arguments << QStringLiteral("-stylesheet") << sheet;
+            QVERIFY(session.start(Program, QString(), arguments));
+            MainWindow main;
+            main.id = session.waitForWindow(MainCaption);
+            QVERIFY2(main, session.output().constData());
+            main.menuBarHeight = session.x().geometry(main.id).height() - ClientSize.height();
+
+            // The table page as the scheme paints it.
+            const QImage table = session.waitForStill(main.id);
+            const int grey = meanGrey(table, main.pageControl());
+            QVERIFY2(dark ? grey < 80 : grey > 180,
+                     qPrintable(QStringLiteral("mean grey of the table page: %1").arg(grey)));
+
+            const QImage shown = drawDiagram(session, main);
+            QVERIFY(!shown.isNull());
+            const std::optional<QPoint> centre = centreLineTop(shown, main.pageControl());
+            QVERIFY2(centre, "no centre line");
+            const QString bars = checkBars(shown, *centre, FourFactorBars, 4);
+            QVERIFY2(bars.isEmpty(), qPrintable(bars));
+            const QRect paintBox(QPoint(main.paintBoxLeft(), centre->y() - ObenY),
+                                 QPoint(main.paintBoxRight() - 1, main.paintBoxBottom() - 1));
+            diagrams[dark] = shown.copy(paintBox);
+
+            // Bild > Speichern (Ctrl+Alt+S); the dialog starts in the opened file's folder.
+            QVERIFY(session.key(QStringLiteral("ctrl+alt+s")));
+            QVERIFY(answerFileDialog(session, main, QStringLiteral("Bild speichern unter "),
+                                     QStringLiteral("Diagramm")));
+            const QString path = QDir(session.workDir()).filePath(QStringLiteral("Diagramm.bmp"));
+            QTRY_VERIFY(QFile::exists(path));
+            QTRY_VERIFY(zw::test::readBmp(readFile(path)).error.isEmpty());
+            pictures[dark] = readFile(path);
+            QCOMPARE(zw::test::readBmp(pictures[dark]).image, diagrams[dark]);
+            QVERIFY2(quitWithEscape(session), session.output().constData());
+        }
+        QCOMPARE(diagrams[1], diagrams[0]);
+        QCOMPARE(pictures[1], pictures[0]);
     }
 
     void emptyRowsTakeNoPartAndAMissingStrengthIsNamed()
