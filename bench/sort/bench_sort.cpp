@@ -1,11 +1,11 @@
 // Times the column sort on a table of 100,000 factor rows (or the count given as the
 // first argument) against std::sort of the same lower-cased keys, in interleaved rounds
 // (min / median / max), for two kinds of texts:
-//   random      short random texts, which an 8-byte key prefix tells apart almost always;
+//   random      short random texts, which their first few bytes tell apart almost always;
 //   realistic   factor descriptions that share their leading words ("Schulung der …",
 //               "Kosten für …") and differ only further in.
 // Each round builds a fresh table and grid (as a load does) and times
-//   first click   the first header click after that, which also sizes the sort's buffers;
+//   first click   the first header click after that;
 //   later clicks  two more clicks, each on the other of two columns of unrelated texts, so
 //                 each sorts rows in random order for its column;
 //   (each from the press to the end of the repaint that follows; budget 2), and the sort

@@ -15,18 +15,7 @@ namespace zw {
 
 namespace {
 
-std::uint64_t prefixOf(std::string_view key)
-{
-    std::uint64_t prefix = 0;
-    const std::size_t n = std::min<std::size_t>(key.size(), 8);
-    for (std::size_t i = 0; i < 8; ++i)
-        prefix = prefix << 8 | (i < n ? static_cast<unsigned char>(key[i]) : 0u);
-    return prefix;
-}
-
-// Fills the keys of column's texts. When two prefixes differ they differ as the keys do
-// (a zero pad can only stand where the shorter key has ended), so most comparisons never
-// read the key bytes.
+// Fills the keys of column's texts.
 void fillKeys(SortBuffers &buffers, const FactorTable &table, int column)
 {
     const int rows = table.rowCount();
@@ -37,7 +26,6 @@ void fillKeys(SortBuffers &buffers, const FactorTable &table, int column)
         key.offset = buffers.keyBytes.size();
         appendLowerCaseUtf8(buffers.keyBytes, table.cell(column, row));
         key.size = buffers.keyBytes.size() - key.offset;
-        key.prefix = prefixOf(std::string_view(buffers.keyBytes).substr(key.offset, key.size));
     }
 }
 
@@ -85,9 +73,7 @@ SortStats sortOrder(const FactorTable &table, int column, SortDirection directio
         const SortBuffers::Key &ka = keys[std::size_t(a)];
         const SortBuffers::Key &kb = keys[std::size_t(b)];
         const std::strong_ordering c =
-            ka.prefix != kb.prefix
-                ? ka.prefix <=> kb.prefix
-                : keyBytes.substr(ka.offset, ka.size) <=> keyBytes.substr(kb.offset, kb.size);
+            keyBytes.substr(ka.offset, ka.size) <=> keyBytes.substr(kb.offset, kb.size);
         return descending ? 0 <=> c : c;
     };
     const auto exchange = [&](int a, int b) {
@@ -150,8 +136,9 @@ void ColumnSorter::headerClicked(FactorTable &table, int column, const TaskRunne
         direction = SortDirection::Descending;
 
     SortStats stats;
+    SortBuffers buffers;
     const auto work = [&](const std::atomic_bool &cancel) {
-        stats = sortOrder(table, column, direction, m_buffers, &cancel);
+        stats = sortOrder(table, column, direction, buffers, &cancel);
     };
     if (runner) {
         if (!runner(QStringLiteral("Sortieren …"), work))
@@ -163,7 +150,7 @@ void ColumnSorter::headerClicked(FactorTable &table, int column, const TaskRunne
     if (stats.cancelled)
         return;
     if (stats.exchanges > 0)
-        table.permuteRows(m_buffers.order);
+        table.permuteRows(buffers.order);
     m_column = column;
     m_direction = direction;
 }

@@ -32,14 +32,12 @@ struct SortStats
 using ExchangeObserver = std::function<void(int a, int b)>;
 
 // The memory a sort works in: the lower-cased texts of the sort column, the new row order
-// and the waiting ranges. ColumnSorter keeps it between clicks, so a click reuses what the
-// clicks before it allocated.
+// and the waiting ranges.
 class SortBuffers
 {
 public:
     struct Key
     {
-        std::uint64_t prefix = 0; // the key's first eight bytes, big-endian, zero-padded
         std::size_t offset = 0;
         std::size_t size = 0;
     };
@@ -126,7 +124,6 @@ public:
 private:
     int m_column = NoColumn;
     SortDirection m_direction = SortDirection::Ascending;
-    SortBuffers m_buffers;
 };
 
 } // namespace zw

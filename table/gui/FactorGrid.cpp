@@ -831,13 +831,12 @@ void FactorGrid::mouseReleaseEvent(QMouseEvent *event)
 
 // ---- drawing ------------------------------------------------------------------------------
 
-QString FactorGrid::displayText(int col, int row, std::size_t maxBytes) const
+QString FactorGrid::displayText(int col, int row) const
 {
     const std::string_view bytes = m_table.cell(col, row);
     if (col == NumberColumn && row >= 1 && bytes.empty())
         return QString::number(row);
-    const std::string_view start = bytes.substr(0, std::min(bytes.size(), maxBytes));
-    return QString::fromUtf8(start.data(), qsizetype(start.size()));
+    return QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
 }
 
 void FactorGrid::drawCell(QPainter &painter, int col, int row, const QRect &rect) const
@@ -865,8 +864,7 @@ void FactorGrid::drawCell(QPainter &painter, int col, int row, const QRect &rect
     painter.drawLine(rect.right(), rect.top(), rect.right(), rect.bottom());
     painter.drawLine(rect.left(), rect.bottom(), rect.right(), rect.bottom());
 
-    // Only the start of a long text can show; no need to lay out the rest.
-    const QString text = displayText(col, row, std::size_t(std::max(rect.width(), 0) + 16) * 16);
+    const QString text = displayText(col, row);
     const QRect inner = rect.adjusted(0, 0, -1, -1);
     if (!text.isEmpty()) {
         QRect textRect = inner.adjusted(TextPadding, 0, -TextPadding, 0);

@@ -62,8 +62,8 @@ public:
     bool isEditorOpen() const { return m_editorOpen; }
 
     // The text a cell shows: its own, or for an empty number-column cell below the header
-    // the row number. Of a longer text, the part in its first maxBytes bytes.
-    QString displayText(int col, int row, std::size_t maxBytes = std::string_view::npos) const;
+    // the row number.
+    QString displayText(int col, int row) const;
     // A cell's rectangle in viewport coordinates, its grid lines included; it may lie
     // outside the viewport.
     QRect cellRect(int col, int row) const;
