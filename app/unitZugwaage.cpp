@@ -427,16 +427,18 @@ void TfrmZugwaage::smnOeffnenClick()
 
 void TfrmZugwaage::openAnalysisFile(const QString &path)
 {
-    // Reading and checking run on a worker thread; the reading itself does not stop on a
-    // cancel: its result is dropped. The cells are then laid into a table of their own,
-    // which starts with no text at all, so a refused file leaves this one as it was.
-    AnalysisFileContents contents;
-    if (!WorkerTask::run(this, QStringLiteral("Laden \u2026"),
-                         [&](const std::atomic_bool &) { contents = readAnalysisFile(path); }))
-        return;
+    // Reading, checking and laying the cells out run on a worker thread; they do not stop
+    // on a cancel: their result is dropped. The cells go into a table of their own, which
+    // starts with no text at all, so a refused file leaves this one as it was. That table
+    // belongs to the GUI thread but is connected to nothing, so the worker may fill it: its
+    // signals reach no one and it gets no events. Only the swap below touches the window.
     FactorTable loaded;
-    loaded.clearAll();
-    applyAnalysisFile(loaded, contents);
+    if (!WorkerTask::run(this, QStringLiteral("Laden \u2026"), [&](const std::atomic_bool &) {
+            const AnalysisFileContents contents = readAnalysisFile(path);
+            loaded.clearAll();
+            applyAnalysisFile(loaded, contents);
+        }))
+        return;
 
     TableCursor &cursor = sgdDaten->cursor();
     cursor.keepAppendedRow();

@@ -111,6 +111,26 @@ QByteArray organPipe(int rows)
     });
 }
 
+// Rows in the order that makes the middle-element quicksort of the header click take the
+// most steps: each range it splits holds its largest text in the middle, so every split
+// peels off one row. Built by running the splits backwards over the row numbers.
+QByteArray pivotAdversarial(int rows)
+{
+    std::vector<int> rank(std::size_t(rows) + 1);
+    std::vector<int> at(std::size_t(rows) + 1);
+    for (int p = 1; p <= rows; ++p)
+        at[std::size_t(p)] = p;
+    for (int right = rows; right >= 2; --right) {
+        const int middle = 1 + (right - 1) / 2;
+        rank[std::size_t(at[std::size_t(middle)])] = right;
+        std::swap(at[std::size_t(middle)], at[std::size_t(right)]);
+    }
+    rank[std::size_t(at[1])] = 1;
+    return analysisFile(rows, [&rank](int r) {
+        return "F" + QByteArray::number(1'000'000 + rank[std::size_t(r)]);
+    });
+}
+
 bool setClipboard(E2eSession &session, const QByteArray &bytes)
 {
     QProcess xclip;
@@ -195,6 +215,11 @@ int main(int argc, char *argv[])
         {"header click, 100,000 rows in organ-pipe order",
          [&](E2eSession &s, const MainWindow &m) {
              return file("orgel.xml", organPipe(100'000))(s, m) && loadThenClick("orgel.xml")(s, m);
+         },
+         headerClick, 10000},
+        {"header click, 100,000 rows in pivot-adversarial order",
+         [&](E2eSession &s, const MainWindow &m) {
+             return file("gegner.xml", pivotAdversarial(100'000))(s, m) && loadThenClick("gegner.xml")(s, m);
          },
          headerClick, 10000},
         {"header click, 1,000,000 rows in organ-pipe order (first 10 s)",
