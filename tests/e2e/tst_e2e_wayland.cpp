@@ -15,6 +15,15 @@ using namespace zw::e2e;
 
 namespace {
 
+int blackPixels(const QImage &image)
+{
+    int black = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            black += (image.pixel(x, y) & 0xffffff) == 0;
+    return black;
+}
+
 const QString Program = QStringLiteral(ZW_PROGRAM);
 const QString Socket = QStringLiteral("zw-wayland");
 
@@ -82,8 +91,11 @@ private slots:
         // Keys reach it through the compositor: the diagram of the file, Bild > Kopieren.
         QVERIFY(session.focus(output));
         QVERIFY(session.movePointer(session.x().geometry(output).center()));
+        const QImage table = session.waitForStill(output);
         QVERIFY(session.key(QStringLiteral("F5")));
-        E2eSession::pause(1000);
+        // The file is read beside the window, so its bars may come a moment after the page.
+        QVERIFY(!session.waitForChange(output, table).isNull());
+        QVERIFY(!session.waitForStill(output, 1000).isNull());
         QVERIFY(session.key(QStringLiteral("ctrl+c")));
 
         QByteArray types;
@@ -99,14 +111,11 @@ private slots:
         const QImage picture = QImage::fromData(*png, "PNG");
         QVERIFY(!picture.isNull());
         // The diagram's black lines on its light background.
-        int black = 0, light = 0;
-        for (int y = 0; y < picture.height(); ++y) {
-            for (int x = 0; x < picture.width(); ++x) {
-                const QRgb pixel = picture.pixel(x, y) & 0xffffff;
-                black += pixel == 0;
-                light += pixel == 0xefefef;
-            }
-        }
+        const int black = blackPixels(picture);
+        int light = 0;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                light += (picture.pixel(x, y) & 0xffffff) == 0xefefef;
         QVERIFY2(black > 100 && light > picture.width() * picture.height() / 2,
                  qPrintable(QStringLiteral("%1 black, %2 light of %3 x %4")
                                 .arg(black).arg(light).arg(picture.width()).arg(picture.height())));
