@@ -55,13 +55,21 @@ bool waitForFile(const QString &path, int timeoutMs)
     return true;
 }
 
-// Opens the file and waits until the window stands still with its rows.
+// Opens the file and waits until the window stands still with its rows. The file is read
+// beside the window, which looks still meanwhile; a read that lasts shows its progress
+// dialog after half a second, so the load has ended once no such dialog is left.
 bool openFile(E2eSession &session, const MainWindow &main, const QString &path)
 {
     if (!session.key(QStringLiteral("ctrl+o")) ||
-        !answerFileDialog(session, main, QStringLiteral("Open existing file"), path))
+        !answerFileDialog(session, main, QStringLiteral("Open existing file"), path) ||
+        session.waitForStill(main.id, 1500, 180000).isNull())
         return false;
-    return !session.waitForStill(main.id, 1500, 180000).isNull();
+    if (const WindowId progress = waitForDialog(session, main, ApplicationTitle, 1000)) {
+        if (!session.waitForWindowGone(progress, 180000))
+            return false;
+        return !session.waitForStill(main.id, 1500, 180000).isNull();
+    }
+    return true;
 }
 
 bool saveFile(E2eSession &session, const MainWindow &main, const QString &path)

@@ -123,6 +123,9 @@ private slots:
 
     void lintianFindsNothing()
     {
+#ifdef ZW_SANITIZER_BUILD
+        QSKIP("a sanitizer build has no release hardening; lintian runs in the normal build");
+#endif
         // Every tag, informational and pedantic ones too; the overrides the package carries
         // (each with its reason) are not shown.
         QByteArray errors;

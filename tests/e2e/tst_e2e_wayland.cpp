@@ -79,6 +79,12 @@ private slots:
 
         session.setProgramVariable(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
         session.setProgramVariable(QStringLiteral("WAYLAND_DISPLAY"), Socket);
+        // Qt's Wayland plugin keeps the clipboard's data, and the picture it shares, until
+        // the process ends; in the sanitizer build the X11 tests check Kopieren for leaks.
+        if (const QByteArray sanitizer = qgetenv("ASAN_OPTIONS"); !sanitizer.isEmpty())
+            session.setProgramVariable(QStringLiteral("ASAN_OPTIONS"),
+                                       QString::fromLocal8Bit(sanitizer) +
+                                           QStringLiteral(":detect_leaks=0"));
         const QImage empty = session.waitForStill(output);
         // With a file, so that nothing typed makes Escape ask before the program ends.
         QVERIFY(session.start(Program, QString(), {QStringLiteral(ZW_TABLE_DATA "/example.xml")}));
@@ -127,7 +133,7 @@ private slots:
             session.waitForExit(3000);
         }
         QVERIFY2(!session.isRunning(), session.output().constData());
-        QCOMPARE(session.exitCode(), 0);
+        QVERIFY2(session.exitCode() == 0, session.output().constData());
     }
 };
 
