@@ -34,22 +34,11 @@ using namespace zw;
 using zw::test::allCells;
 using zw::test::failureOf;
 using zw::test::fileUrl;
+using zw::test::AddressSanitizer;
 using zw::test::ResourceLimit;
 using zw::test::writeFile;
 
 namespace {
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool AddressSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool AddressSanitizer = true;
-#else
-constexpr bool AddressSanitizer = false;
-#endif
-#else
-constexpr bool AddressSanitizer = false;
-#endif
 
 // A path as a message quotes it: whole, in double quotes.
 QString quoted(const QString &path)

@@ -18,20 +18,9 @@
 #include <vector>
 
 using namespace zw;
+using zw::test::AddressSanitizer;
 
 namespace {
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool AddressSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool AddressSanitizer = true;
-#else
-constexpr bool AddressSanitizer = false;
-#endif
-#else
-constexpr bool AddressSanitizer = false;
-#endif
 
 // Pixels that neither PNG nor anything else can pack: 4 bytes of any encoding for each.
 QImage noiseImage(int width, int height)

@@ -42,6 +42,20 @@ inline QString fileUrl(const QString &path)
            QString::fromLatin1(QUrl::toPercentEncoding(path, "!$&'()*+,/:;=@"));
 }
 
+// Whether the test runs under AddressSanitizer, which reserves more address space than any
+// RLIMIT_AS below leaves: tests that limit it skip themselves there.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool AddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr bool AddressSanitizer = true;
+#else
+inline constexpr bool AddressSanitizer = false;
+#endif
+#else
+inline constexpr bool AddressSanitizer = false;
+#endif
+
 // Lowers a resource limit of the process (RLIMIT_FSIZE, RLIMIT_AS) for its lifetime, with
 // SIGXFSZ ignored meanwhile, as the program ignores it from its start: a write beyond the
 // file size limit then fails (EFBIG) instead of ending the process.
