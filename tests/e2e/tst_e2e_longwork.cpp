@@ -42,19 +42,6 @@ QByteArray organPipeFile(int rows)
            "      </cells>\r\n    </content>\r\n  </grid>\r\n</CONFIG>\r\n";
 }
 
-// Waits until a file of that path exists (a save puts it in place at its very end).
-bool waitForFile(const QString &path, int timeoutMs)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!QFileInfo::exists(path)) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        E2eSession::pause(100);
-    }
-    return true;
-}
-
 // Opens the file and waits until the window stands still with its rows. The file is read
 // beside the window, which looks still meanwhile; a read that lasts shows its progress
 // dialog after half a second, so the load has ended once no such dialog is left.

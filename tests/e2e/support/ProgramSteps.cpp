@@ -71,13 +71,21 @@ QString writeSessionFile(const E2eSession &session, const QString &name, const Q
     return path;
 }
 
+bool waitForFile(const QString &path, int timeoutMs)
+{
+    const QDeadlineTimer deadline(timeoutMs);
+    while (!QFileInfo::exists(path)) {
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(20);
+    }
+    return true;
+}
+
 QByteArray readFile(const QString &path)
 {
-    // A save runs beside the window and may still be writing when its dialog has gone; it
-    // renames a finished file into place, so a file that exists is whole.
-    QDeadlineTimer deadline(10000);
-    while (!QFileInfo::exists(path) && !deadline.hasExpired())
-        QThread::msleep(20);
+    // A save may still be writing when its dialog has gone.
+    waitForFile(path, 10000);
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");
 }

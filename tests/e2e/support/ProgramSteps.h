@@ -87,7 +87,12 @@ bool chooseMenuItem(E2eSession &session, const MainWindow &main, int menu, int i
 // could not be written.
 QString writeSessionFile(const E2eSession &session, const QString &name, const QByteArray &bytes);
 
-// The bytes of a file, "(unreadable)" when it cannot be read.
+// Waits until a file of that path exists: a save runs beside the window and renames a
+// finished file into place at its very end, so a file that exists is whole.
+bool waitForFile(const QString &path, int timeoutMs);
+
+// The bytes of a file once it exists (waiting up to 10 s), "(unreadable)" when it cannot be
+// read.
 QByteArray readFile(const QString &path);
 
 // Projekt > Zeichnen (F5) and the window's pixels once the diagram stands still; a null image
