@@ -12,13 +12,20 @@ constexpr bool isContinuation(char byte)
     return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
 }
 
-// How many UTF-16 code units (QString characters) the UTF-8 text makes: one per character,
-// two for one beyond U+FFFF (a lead byte 0xF0 or above).
+// How many UTF-16 code units (QString characters) the UTF-8 byte adds: none for a
+// continuation byte, two for the lead byte of a character beyond U+FFFF (0xF0 or above),
+// one for any other.
+constexpr std::size_t utf16Units(char byte)
+{
+    return isContinuation(byte) ? 0 : static_cast<unsigned char>(byte) >= 0xF0 ? 2 : 1;
+}
+
+// How many UTF-16 code units the UTF-8 text makes.
 constexpr std::size_t utf16Length(std::string_view text)
 {
     std::size_t units = 0;
     for (const char byte : text)
-        units += isContinuation(byte) ? 0 : static_cast<unsigned char>(byte) >= 0xF0 ? 2 : 1;
+        units += utf16Units(byte);
     return units;
 }
 
@@ -30,9 +37,7 @@ constexpr std::string_view firstUtf16Units(std::string_view text, std::size_t ma
         return text;
     std::size_t units = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
-        if (isContinuation(text[i]))
-            continue;
-        units += static_cast<unsigned char>(text[i]) >= 0xF0 ? 2 : 1;
+        units += utf16Units(text[i]);
         if (units > maxUnits)
             return text.substr(0, i);
     }
