@@ -40,6 +40,36 @@ void FactorTable::setCells(int row, const RowTexts &texts)
                 emit cellChanged(c, row);
 }
 
+void FactorTable::setCellsOfRows(int first, int count,
+                                 const std::function<RowTexts(int row)> &textsOf)
+{
+    first = std::max(first, 0);
+    const int end = int(std::min<long long>(static_cast<long long>(first) + std::max(count, 0),
+                                            rowCount()));
+    struct Changed
+    {
+        int row;
+        unsigned columns;
+        Row built;
+    };
+    std::vector<Changed> changes;
+    for (int r = first; r < end; ++r) {
+        Row built;
+        if (const unsigned columns = overlay(m_rows[std::size_t(r)], textsOf(r), built))
+            changes.push_back({r, columns, std::move(built)});
+    }
+    if (changes.empty())
+        return;
+    for (Changed &change : changes)
+        m_rows[std::size_t(change.row)] = std::move(change.built);
+    ++m_textRevision;
+    if (!isUpdating())
+        for (const Changed &change : changes)
+            for (int c = 0; c < ColCount; ++c)
+                if (change.columns & (1U << c))
+                    emit cellChanged(c, change.row);
+}
+
 void FactorTable::overlayRows(int count, const std::function<RowTexts(int row)> &textsOf)
 {
     const std::size_t oldCount = m_rows.size();

@@ -92,6 +92,13 @@ public:
     // theirs. Otherwise as setCell on each of them: a cellChanged for every changed cell
     // outside the bracket, Failure when the row's texts would exceed 4 GiB (nothing changes).
     void setCells(int row, const RowTexts &texts);
+    // setCells on rows first .. first + count - 1 (those the table has), all or nothing:
+    // textsOf(r) gives row r's texts (its views need to last only until the next call), and
+    // the changed rows are built aside before any replaces its old one. When memory runs
+    // out, a row's texts would exceed 4 GiB or textsOf throws, the table holds what it held
+    // and nothing is sent; otherwise a cellChanged for every changed cell outside the
+    // bracket, as setCells sends them.
+    void setCellsOfRows(int first, int count, const std::function<RowTexts(int row)> &textsOf);
     // Lays texts over rows 0 .. rowCount - 1 in one step, all or nothing: textsOf(r) gives
     // the new texts of row r as setCells takes them (its views need to last only until the
     // next call), the table grows to rowCount rows when it has fewer, and every other cell

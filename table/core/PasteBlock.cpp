@@ -4,42 +4,69 @@
 
 namespace zw {
 
+namespace {
+
+// The lines of a text one after the other, split at CR LF, LF or a lone CR; a line end at
+// the very end starts no further line.
+class LineReader
+{
+public:
+    explicit LineReader(std::string_view text) : m_text(text) { }
+
+    bool atEnd() const { return m_pos > m_text.size(); }
+
+    std::string_view next()
+    {
+        std::size_t end = m_text.find_first_of("\r\n", m_pos);
+        if (end == std::string_view::npos)
+            end = m_text.size();
+        const std::string_view line = m_text.substr(m_pos, end - m_pos);
+        if (end == m_text.size())
+            m_pos = m_text.size() + 1;
+        else
+            m_pos = end + (m_text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
+        if (m_pos == m_text.size())
+            m_pos = m_text.size() + 1;
+        return line;
+    }
+
+private:
+    std::string_view m_text;
+    std::size_t m_pos = 0;
+};
+
+} // namespace
+
 int pasteBlock(FactorTable &table, CellPos at, std::string_view text, bool *textCut)
 {
     if (text.empty() || !table.contains(at.col, at.row))
         return 0;
-    int written = 0;
-    int row = at.row;
-    std::size_t pos = 0;
-    while (pos < text.size() && row < table.rowCount()) {
-        std::size_t lineEnd = text.find_first_of("\r\n", pos);
-        if (lineEnd == std::string_view::npos)
-            lineEnd = text.size();
-        const std::string_view line = text.substr(pos, lineEnd - pos);
+    // The lines that land: no more than the rows from `at` down.
+    int lines = 0;
+    for (LineReader reader(text); !reader.atEnd() && at.row + lines < table.rowCount(); ++lines)
+        reader.next();
 
-        int col = at.col;
+    int written = 0;
+    LineReader reader(text);
+    table.setCellsOfRows(at.row, lines, [&](int) {
+        const std::string_view line = reader.next();
+        FactorTable::RowTexts texts;
         std::size_t piece = 0;
-        while (col < FactorTable::ColCount) {
+        for (int col = at.col; col < FactorTable::ColCount; ++col) {
             const std::size_t tab = line.find('\t', piece);
             const std::size_t pieceEnd = tab == std::string_view::npos ? line.size() : tab;
             const std::string_view whole = line.substr(piece, pieceEnd - piece);
-            const std::string_view kept =
+            texts[std::size_t(col)] =
                 utf8::firstUtf16Units(whole, std::size_t(FactorTable::MaxCellLength));
-            if (kept.size() < whole.size() && textCut)
+            if (texts[std::size_t(col)]->size() < whole.size() && textCut)
                 *textCut = true;
-            table.setCell(col, row, kept);
             ++written;
-            ++col;
             if (tab == std::string_view::npos)
                 break;
             piece = tab + 1;
         }
-
-        if (lineEnd == text.size())
-            break;
-        pos = lineEnd + (text.compare(lineEnd, 2, "\r\n") == 0 ? 2 : 1);
-        ++row;
-    }
+        return texts;
+    });
     return written;
 }
 

@@ -353,35 +353,52 @@ private slots:
         QCOMPARE(finished.count(), 2);
     }
 
-    // A failure at any row, here from textsOf as the reader's decoding may fail when memory
-    // runs out, leaves every text, the row count and every height as they were, and sends
-    // nothing.
-    void shouldLeaveTheTableAsItWasWhenOverlayingRowsFails()
+    // A failure at any row, here from textsOf as the reader's decoding or a paste may fail
+    // when memory runs out, leaves every text, the row count and every height as they were,
+    // and sends nothing: for a load's overlay and for a paste's rows.
+    void shouldLeaveTheTableAsItWasWhenLayingRowsFails_data()
     {
-        for (const int failingRow : {1, 4, 9}) {
-            FactorTable t;
-            t.setCell(DescriptionColumn, 1, "eins");
-            t.setCell(DescriptionColumn, 3, "drei");
-            t.setRowHeight(3, 17);
-            QStringList before;
-            for (int r = 0; r < t.rowCount(); ++r)
-                before << rowString(t, r) + u'#' + QString::number(t.rowHeight(r));
-            QSignalSpy appended(&t, &FactorTable::rowsAppended);
-            QSignalSpy changed(&t, &FactorTable::cellChanged);
-            QSignalSpy finished(&t, &FactorTable::updateFinished);
+        QTest::addColumn<bool>("overlay");
+        QTest::addColumn<int>("failingRow");
+        QTest::newRow("overlay, first row") << true << 1;
+        QTest::newRow("overlay, last old row") << true << 4;
+        QTest::newRow("overlay, an appended row") << true << 9;
+        QTest::newRow("rows' cells, first row") << false << 1;
+        QTest::newRow("rows' cells, last row") << false << 4;
+    }
 
-            QVERIFY_THROWS_EXCEPTION(std::bad_alloc, t.overlayRows(10, [&](int row) {
-                if (row == failingRow)
-                    throw std::bad_alloc();
-                return FactorTable::RowTexts {"n", "neu", "pro", "1"};
-            }));
+    void shouldLeaveTheTableAsItWasWhenLayingRowsFails()
+    {
+        QFETCH(bool, overlay);
+        QFETCH(int, failingRow);
+        FactorTable t;
+        t.setCell(DescriptionColumn, 1, "eins");
+        t.setCell(DescriptionColumn, 3, "drei");
+        t.setRowHeight(3, 17);
+        QStringList before;
+        for (int r = 0; r < t.rowCount(); ++r)
+            before << rowString(t, r) + u'#' + QString::number(t.rowHeight(r));
+        const std::uint64_t revision = t.textRevision();
+        QSignalSpy appended(&t, &FactorTable::rowsAppended);
+        QSignalSpy changed(&t, &FactorTable::cellChanged);
+        QSignalSpy finished(&t, &FactorTable::updateFinished);
 
-            QStringList after;
-            for (int r = 0; r < t.rowCount(); ++r)
-                after << rowString(t, r) + u'#' + QString::number(t.rowHeight(r));
-            QCOMPARE(after, before);
-            QCOMPARE(appended.count() + changed.count() + finished.count(), 0);
-        }
+        const auto textsOf = [&](int row) {
+            if (row == failingRow)
+                throw std::bad_alloc();
+            return FactorTable::RowTexts {"n", "neu", "pro", "1"};
+        };
+        if (overlay)
+            QVERIFY_THROWS_EXCEPTION(std::bad_alloc, t.overlayRows(10, textsOf));
+        else
+            QVERIFY_THROWS_EXCEPTION(std::bad_alloc, t.setCellsOfRows(1, 10, textsOf));
+
+        QStringList after;
+        for (int r = 0; r < t.rowCount(); ++r)
+            after << rowString(t, r) + u'#' + QString::number(t.rowHeight(r));
+        QCOMPARE(after, before);
+        QCOMPARE(t.textRevision(), revision);
+        QCOMPARE(appended.count() + changed.count() + finished.count(), 0);
     }
 
     void shouldTakeAnotherTablesRowsInOneStep_data()
