@@ -72,7 +72,8 @@ bool WorkerTask::run(QWidget *owner, const QString &label, const Work &work)
     progress.reset();
     QApplication::restoreOverrideCursor();
 
-    if (failure)
+    // After a cancel, whatever the work ended with is dropped, a failure too.
+    if (failure && !cancelled)
         std::rethrow_exception(failure);
     return !cancelled;
 }

@@ -29,7 +29,8 @@ public:
     static constexpr std::chrono::milliseconds ProgressDelay {500};
 
     // True when the work ran to its end without being cancelled; false after a cancel,
-    // whatever the work did with it. An exception the work throws (Failure,
+    // whatever the work did with it, and an exception it threw then is dropped too (a work
+    // may stop by throwing). Otherwise an exception the work throws (Failure,
     // std::bad_alloc ...) is thrown again here, on the GUI thread; so is std::bad_alloc when
     // no thread can be started.
     static bool run(QWidget *owner, const QString &label, const Work &work);

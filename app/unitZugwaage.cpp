@@ -427,16 +427,16 @@ void TfrmZugwaage::smnOeffnenClick()
 
 void TfrmZugwaage::openAnalysisFile(const QString &path)
 {
-    // Reading, checking and laying the cells out run on a worker thread; they do not stop
-    // on a cancel: their result is dropped. The cells go into a table of their own, which
+    // Reading, checking and laying the cells out run on a worker thread and stop soon after
+    // a cancel (all but the parse itself). The cells go into a table of their own, which
     // starts with no text at all, so a refused file leaves this one as it was. That table
     // belongs to the GUI thread but is connected to nothing, so the worker may fill it: its
     // signals reach no one and it gets no events. Only the swap below touches the window.
     FactorTable loaded;
-    if (!WorkerTask::run(this, QStringLiteral("Laden \u2026"), [&](const std::atomic_bool &) {
-            const AnalysisFileContents contents = readAnalysisFile(path);
+    if (!WorkerTask::run(this, QStringLiteral("Laden \u2026"), [&](const std::atomic_bool &cancel) {
+            const AnalysisFileContents contents = readAnalysisFile(path, &cancel);
             loaded.clearAll();
-            applyAnalysisFile(loaded, contents);
+            applyAnalysisFile(loaded, contents, &cancel);
         }))
         return;
 

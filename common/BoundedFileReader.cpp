@@ -63,7 +63,8 @@ FileHandle openForReading(const QByteArray &path, int &error)
 
 } // namespace
 
-BoundedFileReader::BoundedFileReader(const QString &path, std::size_t limit)
+BoundedFileReader::BoundedFileReader(const QString &path, std::size_t limit,
+                                     const std::atomic_bool *cancel)
 {
     if (path.isEmpty()) {
         m_status = Status::Missing;
@@ -108,7 +109,12 @@ BoundedFileReader::BoundedFileReader(const QString &path, std::size_t limit)
             }
             bytes.resize(std::min(std::max(2 * bytes.size(), std::size_t(65536)), limit + 1));
         }
-        const ssize_t n = ::read(file.fd(), bytes.data() + got, bytes.size() - got);
+        if (cancel && cancel->load(std::memory_order_relaxed)) {
+            m_status = Status::Cancelled;
+            return;
+        }
+        const ssize_t n =
+            ::read(file.fd(), bytes.data() + got, std::min(bytes.size() - got, ReadStep));
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <atomic>
 #include <cstddef>
 #include <string>
 
@@ -23,11 +24,16 @@ public:
         Unopenable, // not a regular file, no permission, or reading failed
         TooLarge,   // its size is over limit, or (claiming no size) more than limit was read
         Changed,    // it held more than its size claimed: it grew while it was read
+        Cancelled,  // cancel was set before the whole file was read
     };
 
     // Reads the file at path at once. A file that claims no size, as the kernel's files
-    // under /proc do, is read to its end, up to limit.
-    BoundedFileReader(const QString &path, std::size_t limit);
+    // under /proc do, is read to its end, up to limit. When cancel is given, it is looked
+    // at between reads of ReadStep bytes, and once set the reading stops.
+    BoundedFileReader(const QString &path, std::size_t limit,
+                      const std::atomic_bool *cancel = nullptr);
+
+    static constexpr std::size_t ReadStep = std::size_t(16) << 20;
 
     Status status() const { return m_status; }
     // The file's bytes when status() is Read, empty otherwise.

@@ -119,6 +119,8 @@ private slots:
                                               while (!cancelled)
                                                   QThread::msleep(1);
                                               sawCancel = true;
+                                              // Stopping by a throw is no failure.
+                                              throw Failure("stopped");
                                           });
         QVERIFY(!done);
         QVERIFY(sawCancel);

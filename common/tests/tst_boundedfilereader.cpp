@@ -77,6 +77,30 @@ private slots:
             QVERIFY(bytes.size() > 100 && bytes.back() == '\n');
     }
 
+    // A file larger than one read is read in steps, each after a look at the cancel flag:
+    // whole while the flag stays clear, not at all once it is set.
+    void shouldReadInStepsAndStopOnCancel()
+    {
+        const QString path = m_dir.filePath(QStringLiteral("gross"));
+        QFile file(path);
+        const qint64 size = qint64(2 * BoundedFileReader::ReadStep) + 3;
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.resize(size)); // sparse: zeros
+        QVERIFY(file.seek(size - 1) && file.putChar('z'));
+        file.close();
+
+        std::atomic_bool cancel = false;
+        BoundedFileReader whole(path, std::size_t(1) << 31, &cancel);
+        QCOMPARE(whole.status(), Status::Read);
+        const std::string bytes = whole.takeBytes();
+        QCOMPARE(qint64(bytes.size()), size);
+        QCOMPARE(bytes.back(), 'z');
+
+        cancel = true;
+        BoundedFileReader cancelled(path, std::size_t(1) << 31, &cancel);
+        QCOMPARE(cancelled.status(), Status::Cancelled);
+        QVERIFY(cancelled.takeBytes().empty());
+    }
+
     // A file that another process appends to while it is read holds more than its size
     // claimed: it is refused as changed, never taken part-way.
     void shouldNoticeAFileThatGrowsWhileItIsRead()

@@ -4,12 +4,10 @@
 #include "common/Failure.h"
 #include "common/MessageText.h"
 #include "common/Utf8.h"
+#include "table/core/AnalysisFileValues.h"
 #include "table/core/CheckedXmlDocument.h"
 
-#include <QByteArrayView>
-
 #include <algorithm>
-#include <charconv>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -28,54 +26,20 @@ std::string tooLarge(const QString &path)
     return "The file " + quotedPath(path) + " is too large to load";
 }
 
-// Decimal digits with an optional '-', at most ten of them, within the range of int.
-std::optional<int> readInteger(std::string_view text)
+void stopIfCancelled(const std::atomic_bool *cancel)
 {
-    const std::size_t digits = text.size() - (text.starts_with('-') ? 1 : 0);
-    int value = 0;
-    const auto [stop, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    const bool whole =
-        digits > 0 && digits <= 10 && error == std::errc() && stop == text.data() + text.size();
-    return whole ? std::optional<int>(value) : std::nullopt;
-}
-
-std::optional<bool> readFlag(std::string_view text)
-{
-    const auto is = [text](std::string_view word) {
-        return QByteArrayView(text).compare(QByteArrayView(word), Qt::CaseInsensitive) == 0;
-    };
-    if (is("true"))
-        return true;
-    if (is("false"))
-        return false;
-    return std::nullopt;
-}
-
-// The number k of an element "cell" + k (decimal, no sign, no leading 0), if 1 <= k <= count.
-std::optional<int> entryNumber(std::string_view name, int count)
-{
-    if (name.substr(0, 4) != "cell" || name.size() == 4 || name[4] == '0' || name[4] == '-')
-        return std::nullopt;
-    const std::optional<int> number = readInteger(name.substr(4));
-    if (!number || *number > count)
-        return std::nullopt;
-    return number;
-}
-
-// Whether the 0-terminated name is expected, compared where a call would cost more.
-bool isName(const char *name, std::string_view expected)
-{
-    for (const char c : expected)
-        if (*name++ != c)
-            return false;
-    return *name == '\0';
+    if (cancel && cancel->load(std::memory_order_relaxed))
+        throw Failure("The load was cancelled");
 }
 
 // Reads a checked document in the order of the file, as AnalysisFileWriter writes it.
 class AnalysisFileReader
 {
 public:
-    AnalysisFileReader(CheckedXmlDocument &xml, const QString &path) : m_xml(xml), m_path(path) { }
+    AnalysisFileReader(CheckedXmlDocument &xml, const QString &path, const std::atomic_bool *cancel)
+        : m_xml(xml), m_path(path), m_cancel(cancel)
+    {
+    }
 
     Contents read()
     {
@@ -142,19 +106,15 @@ private:
     // Takes an element of the document: the root names the cells element, whose children
     // are the entries. Saved files number their entries in document order; then each goes
     // to its cell at once. Once a number does not ascend, all are placed anew at the end,
-    // in the order of their numbers.
+    // in the order of their numbers. Placing at once keeps a load at 1.2x load_buffer and
+    // its peak at 3.83x the file (bench_analysisfile); 1.5x and 4.18x collecting first.
     void collect(pugi::xml_node element, const std::vector<Attribute> &attributes)
     {
+        stopIfCancelled(m_cancel);
         if (!m_root) {
             m_root = element;
             m_cells = element.child("grid").child("content").child("cells");
             m_cellCount = integerAttribute(m_cells, "cellcount").value_or(0);
-            // A saved file fills its rows' cells, so the count names about as many rows as
-            // it has entries per row; whatever it claims, no more than a row per 64 bytes
-            // of text is reserved.
-            m_cellsByRow.reserve(std::size_t(
-                std::clamp<long long>(m_cellCount / FactorTable::ColCount + 1, 0,
-                                      static_cast<long long>(m_xml.text().size() / 64))));
             return;
         }
         if (m_entriesUnordered || element.parent() != m_cells)
@@ -178,11 +138,11 @@ private:
             return std::nullopt;
         Entry entry {*number};
         for (const auto &[name, value] : attributes) {
-            if (isName(name, "column"))
-                entry.column = integerValue(value).value_or(-1);
-            else if (isName(name, "row"))
-                entry.row = integerValue(value).value_or(-1);
-            else if (isName(name, "text"))
+            if (std::strcmp(name, "column") == 0)
+                entry.column = integerValue(value, m_scratch).value_or(-1);
+            else if (std::strcmp(name, "row") == 0)
+                entry.row = integerValue(value, m_scratch).value_or(-1);
+            else if (std::strcmp(name, "text") == 0)
                 entry.text = m_xml.offsetOf(value);
         }
         return entry;
@@ -235,30 +195,18 @@ private:
     std::optional<int> integerAttribute(pugi::xml_node node, const char *name)
     {
         const pugi::xml_attribute attribute = node.attribute(name);
-        return attribute ? integerValue(attribute.value()) : std::nullopt;
-    }
-
-    // The integer a raw attribute value stands for; one without references, as saved files
-    // hold them, is read where it is.
-    std::optional<int> integerValue(const char *raw)
-    {
-        const char *end = raw;
-        while (*end != '\0' && *end != '&')
-            ++end;
-        if (*end == '&')
-            return readInteger(CheckedXmlDocument::decodedValue(raw, m_scratch));
-        return readInteger(std::string_view(raw, std::size_t(end - raw)));
+        return attribute ? integerValue(attribute.value(), m_scratch) : std::nullopt;
     }
 
     std::optional<bool> flagAttribute(pugi::xml_node node, const char *name)
     {
         const pugi::xml_attribute attribute = node.attribute(name);
-        return attribute ? readFlag(CheckedXmlDocument::decodedValue(attribute.value(), m_scratch))
-                         : std::nullopt;
+        return attribute ? flagValue(attribute.value(), m_scratch) : std::nullopt;
     }
 
     CheckedXmlDocument &m_xml;
     QString m_path;
+    const std::atomic_bool *m_cancel;
     pugi::xml_node m_root;
     pugi::xml_node m_cells;
     int m_cellCount = 0;
@@ -292,9 +240,10 @@ Failure outOfMemory(const QString &path)
 
 } // namespace
 
-std::string readAnalysisFileBytes(const QString &path, std::size_t limit)
+std::string readAnalysisFileBytes(const QString &path, std::size_t limit,
+                                  const std::atomic_bool *cancel)
 {
-    BoundedFileReader file(path, limit);
+    BoundedFileReader file(path, limit, cancel);
     switch (file.status()) {
     case BoundedFileReader::Status::Read:
         return file.takeBytes();
@@ -306,32 +255,37 @@ std::string readAnalysisFileBytes(const QString &path, std::size_t limit)
         throw Failure(tooLarge(path));
     case BoundedFileReader::Status::Changed:
         throw Failure("The file " + quotedPath(path) + " changed while it was read");
+    case BoundedFileReader::Status::Cancelled:
+        stopIfCancelled(cancel);
     }
     throw Failure("Unable to open file " + quotedPath(path));
 }
 
-AnalysisFileContents readAnalysisBytes(std::string bytes, const QString &path)
+AnalysisFileContents readAnalysisBytes(std::string bytes, const QString &path,
+                                       const std::atomic_bool *cancel)
 {
     try {
         CheckedXmlDocument xml(std::move(bytes), path);
         if (xml.text().size() > MaxAnalysisFileSize) // a Latin-1 file grows as UTF-8
             throw Failure(tooLarge(path));
-        return AnalysisFileReader(xml, path).read();
+        return AnalysisFileReader(xml, path, cancel).read();
     } catch (const std::bad_alloc &) {
         throw outOfMemory(path);
     }
 }
 
-AnalysisFileContents readAnalysisFile(const QString &path)
+AnalysisFileContents readAnalysisFile(const QString &path, const std::atomic_bool *cancel)
 {
     try {
-        return readAnalysisBytes(readAnalysisFileBytes(path), path);
+        return readAnalysisBytes(readAnalysisFileBytes(path, MaxAnalysisFileSize, cancel), path,
+                                 cancel);
     } catch (const std::bad_alloc &) {
         throw outOfMemory(path);
     }
 }
 
-bool applyAnalysisFile(FactorTable &table, const AnalysisFileContents &contents)
+bool applyAnalysisFile(FactorTable &table, const AnalysisFileContents &contents,
+                       const std::atomic_bool *cancel)
 {
     if (contents.rows.empty())
         return false;
@@ -339,6 +293,7 @@ bool applyAnalysisFile(FactorTable &table, const AnalysisFileContents &contents)
         checkRowCapacity(table, contents);
         std::array<std::string, FactorTable::ColCount> scratch;
         table.overlayRows(int(contents.rows.size()), [&](int row) {
+            stopIfCancelled(cancel);
             FactorTable::RowTexts texts;
             for (std::size_t c = 0; c < texts.size(); ++c)
                 if (const std::uint32_t cell = contents.rows[std::size_t(row)][c];

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -54,18 +55,25 @@ struct AnalysisFileContents
 //
 // Memory: the file's bytes, the parser's tree pointing into them and 16 bytes per row;
 // the tree is freed before it returns.
-AnalysisFileContents readAnalysisFile(const QString &path);
+//
+// When cancel is given, reading the bytes, collecting the entries and applying look at it
+// now and then (checking the characters and the parse itself do not); once it is set they
+// stop with Failure "The load was cancelled", no table touched.
+AnalysisFileContents readAnalysisFile(const QString &path,
+                                      const std::atomic_bool *cancel = nullptr);
 
 // readAnalysisFile on bytes already read; path only names the file in messages.
-AnalysisFileContents readAnalysisBytes(std::string bytes, const QString &path);
+AnalysisFileContents readAnalysisBytes(std::string bytes, const QString &path,
+                                       const std::atomic_bool *cancel = nullptr);
 
 // Lays the contents' cells over the table in one repaint bracket, all or nothing: a
 // failure, and memory that runs out at any point, leaves the table as it was. An entry
 // whose row lies below the table's last row grows the table to take it; rows are never
 // removed. Returns true when cells were laid over the table. Failures: "The file "<path>"
 // is too large to load" when a row would hold more than 4 GiB of text, "Not enough memory
-// to read "<path>"".
-bool applyAnalysisFile(FactorTable &table, const AnalysisFileContents &contents);
+// to read "<path>"", and the cancel as above.
+bool applyAnalysisFile(FactorTable &table, const AnalysisFileContents &contents,
+                       const std::atomic_bool *cancel = nullptr);
 
 // readAnalysisFile, then applyAnalysisFile.
 bool LoadAnalysisFile(FactorTable &table, const QString &path);
@@ -75,6 +83,7 @@ bool loadAnalysisBytes(FactorTable &table, std::string_view bytes, const QString
 
 // The bytes of the regular file at path, with the failures of readAnalysisFile for what is
 // not a readable file or is too large (see BoundedFileReader).
-std::string readAnalysisFileBytes(const QString &path, std::size_t limit = MaxAnalysisFileSize);
+std::string readAnalysisFileBytes(const QString &path, std::size_t limit = MaxAnalysisFileSize,
+                                  const std::atomic_bool *cancel = nullptr);
 
 } // namespace zw

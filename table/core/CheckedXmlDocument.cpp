@@ -95,18 +95,6 @@ bool isNameByte(char c)
            (b >= '0' && b <= '9') || b == '_' || b == ':' || b == '-' || b == '.';
 }
 
-// Whether the eight bytes at p are all printable ASCII from 0x0E on, as nearly every
-// byte of a file is: one test of eight bytes in a word, from the top bits of the bytes
-// and of the bytes less 0x0E.
-bool isPlainAscii(const char *p)
-{
-    constexpr std::uint64_t Ones = 0x0101010101010101;
-    constexpr std::uint64_t TopBits = 0x8080808080808080;
-    std::uint64_t word;
-    std::memcpy(&word, p, sizeof word);
-    return ((word | (word - 0x0E * Ones)) & TopBits) == 0;
-}
-
 // --- References --------------------------------------------------------------------------
 
 struct CharacterReference
@@ -254,10 +242,6 @@ void CheckedXmlDocument::checkCharacters()
 {
     const std::string_view t = text();
     for (std::size_t i = 0; i < t.size();) {
-        if (t.size() - i >= 8 && isPlainAscii(t.data() + i)) {
-            i += 8;
-            continue;
-        }
         const auto byte = static_cast<unsigned char>(t[i]);
         if (byte >= 0x0E && byte < 0x80) {
             ++i;
@@ -348,34 +332,21 @@ void CheckedXmlDocument::checkTree(const ElementHandler &onElement)
 void CheckedXmlDocument::checkElement(pugi::xml_node element)
 {
     m_attributes.clear();
-    if (!m_manyNames.empty())
-        m_manyNames.clear();
+    // Clearing costs the set's bucket count: after an element of many attributes, the
+    // next starts with a fresh set.
+    if (m_names.bucket_count() > 64)
+        m_names = {};
+    else
+        m_names.clear();
     for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
         const char *name = a.name();
         const char *value = a.value();
         checkReferences(value);
-        if (isRepeated(name))
+        // A set, so that an element of very many attributes costs no more per attribute.
+        if (!m_names.insert(name).second)
             failAt(textOffsetOf(name), "Duplicate attribute '" + messageExcerpt(name) + "'");
         m_attributes.push_back({name, value});
     }
-}
-
-// Whether an earlier attribute of the element has this name; notes it for the next.
-// The first few names are compared one by one, the rest looked up in a set, so an
-// element of very many attributes costs no more than one of a few.
-bool CheckedXmlDocument::isRepeated(const char *name)
-{
-    constexpr std::size_t FewNames = 16;
-    if (m_attributes.size() < FewNames) {
-        for (const Attribute &earlier : m_attributes)
-            if (earlier.name[0] == name[0] && std::strcmp(earlier.name, name) == 0)
-                return true;
-        return false;
-    }
-    if (m_attributes.size() == FewNames)
-        for (const Attribute &earlier : m_attributes)
-            m_manyNames.insert(earlier.name);
-    return !m_manyNames.insert(name).second;
 }
 
 void CheckedXmlDocument::checkReferences(const char *value)

@@ -85,7 +85,6 @@ private:
     void checkDocumentLevel();
     void checkTree(const ElementHandler &onElement);
     void checkElement(pugi::xml_node element);
-    bool isRepeated(const char *name);
     void checkReferences(const char *value);
 
     // A line break that the parser may overwrite with the 0 that ends the name before it.
@@ -103,7 +102,7 @@ private:
     pugi::xml_node m_root;
     bool m_referencesToCheck = true;     // whether "&#" occurs anywhere
     std::vector<Attribute> m_attributes; // of the element being checked
-    std::unordered_set<std::string_view> m_manyNames;
+    std::unordered_set<std::string_view> m_names; // of its attributes so far
 };
 
 } // namespace zw

@@ -184,6 +184,30 @@ private slots:
         QCOMPARE(loaded.cellText(DescriptionColumn, last), QStringLiteral("zuletzt"));
     }
 
+    // A cancel stops the read and the laying of the rows alike: the table stays as it was.
+    void shouldStopOnCancel()
+    {
+        FactorTable table;
+        table.setCell(DescriptionColumn, 1, "vorher");
+        const QString path = pathIn(QStringLiteral("abbrechen.xml"));
+        SaveAnalysisFile(table, path);
+        std::atomic_bool cancel = true;
+        QVERIFY_THROWS_EXCEPTION(Failure, readAnalysisFile(path, &cancel));
+
+        const AnalysisFileContents contents = readAnalysisFile(path);
+        FactorTable target;
+        target.setCell(DescriptionColumn, 2, "bleibt");
+        try {
+            applyAnalysisFile(target, contents, &cancel);
+            QFAIL("a cancelled load laid rows");
+        } catch (const Failure &failure) {
+            QCOMPARE(QString::fromStdString(failure.what()),
+                     QStringLiteral("The load was cancelled"));
+        }
+        QCOMPARE(target.cellText(DescriptionColumn, 1), QString());
+        QCOMPARE(target.cellText(DescriptionColumn, 2), QStringLiteral("bleibt"));
+    }
+
     // A text longer than a cell holds is refused, naming its cell; the table stays as it was.
     // The limit counts UTF-16 units, as the editor does.
     void shouldRefuseATextLongerThanACellHolds_data()
