@@ -2,13 +2,13 @@
 
 #include "common/CatchPoint.h"
 #include "table/core/PasteBlock.h"
+#include "table/gui/ClipboardText.h"
 #include "table/gui/FactorGridAccessible.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QFocusEvent>
 #include <QKeyEvent>
-#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPen>
@@ -494,13 +494,17 @@ FactorGrid::KeyOutcome FactorGrid::keyRule(QKeyEvent *event, bool inEditor)
     };
 
     if (inEditor && event->matches(QKeySequence::Paste)) {
-        // The line edit would cut a longer text without a word. Its paste() would fetch the
-        // clipboard a second time (under X a synchronous transfer); insert() takes the text
-        // fetched here, cut the same way: zw_ping_probe, 5 MB, 453 -> 137 ms (median of 3).
-        const QString pasted = QGuiApplication::clipboard()->text();
-        const bool cut = m_editor->text().size() - m_editor->selectedText().size() + pasted.size() >
-                         m_editor->maxLength();
-        m_editor->insert(pasted);
+        // The line edit would cut a longer text without a word, and its paste() would fetch
+        // the clipboard whole on this thread. A text of more than three bytes per unit of
+        // the limit is longer than a cell holds, so no more is read.
+        const std::optional<ClipboardText> pasted =
+            clipboardText(3 * std::size_t(FactorTable::MaxCellLength) + 3, m_taskRunner);
+        if (!pasted)
+            return KeyOutcome::Taken;
+        const bool cut = pasted->more || m_editor->text().size() - m_editor->selectedText().size() +
+                                                 pasted->text.size() >
+                                             m_editor->maxLength();
+        m_editor->insert(pasted->text);
         if (cut)
             emit messageRequested(pastedTextCutMessage());
         return KeyOutcome::Taken;
@@ -599,14 +603,20 @@ FactorGrid::KeyOutcome FactorGrid::keyRule(QKeyEvent *event, bool inEditor)
         break;
     case Qt::Key_V:
         if (!inEditor && ctrl) {
-            const QMimeData *data = QGuiApplication::clipboard()->mimeData();
-            if (data && data->hasText()) {
-                const QByteArray text = data->text().toUtf8();
+            // Up to a gigabyte of lines; a text that goes on beyond is cut there.
+            constexpr std::size_t MaxBlockBytes = std::size_t(1) << 30;
+            const std::optional<ClipboardText> pasted = clipboardText(MaxBlockBytes, m_taskRunner);
+            if (pasted && !pasted->text.isEmpty()) {
+                const QByteArray text = pasted->text.toUtf8();
                 bool cut = false;
                 pasteBlock(m_table, current,
                            std::string_view(text.constData(), std::size_t(text.size())), &cut);
                 if (cut)
                     emit messageRequested(pastedTextCutMessage());
+                if (pasted->more)
+                    emit messageRequested(
+                        QStringLiteral("Only the first %1 MB of the pasted text were pasted")
+                            .arg(MaxBlockBytes >> 20));
             }
             return KeyOutcome::Taken;
         }

@@ -134,6 +134,13 @@ private slots:
         QVERIFY(session.key(QStringLiteral("F5")));
         QVERIFY(!session.waitForChange(main.id, shown, 5000).isNull());
         qInfo("the window answered F5 after %lld ms", answer.elapsed());
+        // The cell took the first 32,767 characters, the most it holds.
+        QVERIFY(session.key(QStringLiteral("F5")));
+        const QString saved = session.workDir() + QStringLiteral("/eingefuegt.xml");
+        QVERIFY(saveFile(session, main, saved));
+        const QByteArray bytes = readFile(saved);
+        QVERIFY(bytes.contains(" text=\"" + QByteArray(32767, 'x') + "\"/>"));
+        QVERIFY(!bytes.contains(QByteArray(32768, 'x')));
         QVERIFY2(quitWithEscape(session), session.output().constData());
     }
 };

@@ -1,0 +1,38 @@
+#include "table/gui/ClipboardText.h"
+
+#include "table/gui/X11ClipboardReader.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+
+#include <atomic>
+
+namespace zw {
+
+std::optional<ClipboardText> clipboardText(std::size_t limit, const TaskRunner &runner)
+{
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    if (QGuiApplication::platformName() == QLatin1String("xcb") && !clipboard->ownsClipboard()) {
+        std::optional<ClipboardText> read;
+        bool readable = true;
+        const auto work = [&](const std::atomic_bool &cancel) {
+            const std::optional<X11ClipboardText> x11 =
+                X11ClipboardReader::read(qgetenv("DISPLAY"), limit, cancel);
+            readable = x11.has_value();
+            if (x11)
+                read = ClipboardText {QString::fromUtf8(x11->bytes), x11->more};
+        };
+        if (runner) {
+            if (!runner(QStringLiteral("Einfügen \u2026"), work))
+                return std::nullopt;
+        } else {
+            const std::atomic_bool never = false;
+            work(never);
+        }
+        if (readable)
+            return read;
+    }
+    return ClipboardText {clipboard->text(), false};
+}
+
+} // namespace zw
