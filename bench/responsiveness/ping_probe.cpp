@@ -9,6 +9,7 @@
 #include "ProgramSteps.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QProcess>
 
 #include <xcb/xcb.h>
@@ -152,7 +153,33 @@ struct Action
     // The keys or click of the action itself.
     std::function<bool(E2eSession &, const MainWindow &)> act;
     int observeMs;
+    // Right before the action, limit the program's address space to what it has then plus
+    // LimitedHeadroom: less than a worker thread's stack (8 MB), so the action runs out of
+    // memory, and enough for the message box that says so ("Not enough memory to paste.").
+    bool limitedMemory = false;
 };
+
+constexpr long long LimitedHeadroom = 6LL << 20;
+
+// The program's address space in bytes ("VmSize:" of /proc/<pid>/status); 0 when unknown.
+long long addressSpace(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmSize:"))
+            return line.mid(7).trimmed().split(' ').first().toLongLong() * 1024;
+    return 0;
+}
+
+// Lowers the running program's address-space limit (prlimit(1), from util-linux).
+bool limitAddressSpace(qint64 pid, long long bytes)
+{
+    return QProcess::execute(QStringLiteral("prlimit"),
+                             {QStringLiteral("--pid"), QString::number(pid),
+                              QStringLiteral("--as=%1").arg(bytes)}) == 0;
+}
 
 bool openByDialog(E2eSession &session, const MainWindow &main, const QString &path)
 {
@@ -182,11 +209,18 @@ int main(int argc, char *argv[])
         return session.click(main.id, QPoint(main.pageControl().left() + 154,
                                              main.pageControl().top() + 34));
     };
+    // The load runs beside the window: it has ended once its progress dialog, if one came
+    // up after half a second, is gone. (The window itself never stands still: the editor's
+    // caret blinks.)
     const auto loadThenClick = [](const char *name) {
         return [name](E2eSession &session, const MainWindow &main) {
-            return openByDialog(session, main,
-                                session.workDir() + u'/' + QString::fromLatin1(name)) &&
-                   !session.waitForStill(main.id, 1500, 300000).isNull();
+            if (!openByDialog(session, main, session.workDir() + u'/' + QString::fromLatin1(name)))
+                return false;
+            if (const WindowId progress = waitForDialog(session, main, ApplicationTitle, 1500))
+                if (!session.waitForWindowGone(progress, 300000))
+                    return false;
+            E2eSession::pause(1000);
+            return true;
         };
     };
     QByteArray lines;
@@ -212,6 +246,15 @@ int main(int argc, char *argv[])
         {"loading 10^6 entries",
          file("million.xml", analysisFile(999'999, [](int r) { return "Faktor " + QByteArray::number(r); })),
          open("million.xml"), 10000},
+        {"loading a file of 1 GB (10^6 entries of 1,000 bytes)",
+         file("giga.xml", analysisFile(999'999, [](int r) {
+             return QByteArray::number(r).leftJustified(1000, 'x');
+         })),
+         open("giga.xml"), 20000},
+        {"Ctrl+V of 50 MB into the open editor, running out of memory",
+         [](E2eSession &s, const MainWindow &) { return setClipboard(s, QByteArray(50 << 20, 'x')); },
+         [](E2eSession &s, const MainWindow &) { return s.key(QStringLiteral("ctrl+v")); }, 5000,
+         true},
         {"header click, 100,000 rows in organ-pipe order",
          [&](E2eSession &s, const MainWindow &m) {
              return file("orgel.xml", organPipe(100'000))(s, m) && loadThenClick("orgel.xml")(s, m);
@@ -243,9 +286,17 @@ int main(int argc, char *argv[])
             const MainWindow main = startProgram(session, Program);
             if (!main || !action.prepare(session, main))
                 return std::fprintf(stderr, "%s: preparing failed\n", action.name), 1;
+            if (action.limitedMemory &&
+                !limitAddressSpace(session.pid(), addressSpace(session.pid()) + LimitedHeadroom))
+                return std::fprintf(stderr, "%s: no address-space limit\n", action.name), 1;
             if (!action.act(session, main))
                 return std::fprintf(stderr, "%s: the action failed\n", action.name), 1;
             longest.push_back(longestUnanswered(session.display(), main.id, action.observeMs));
+            if (action.limitedMemory && !waitForDialog(session, main, ApplicationTitle, 1000))
+                return std::fprintf(stderr, "%s: no message that memory ran out (%s)\n%s\n", action.name,
+                                    session.isRunning() ? "running" : "ended",
+                                    session.output().right(3000).constData()),
+                       1;
         }
         std::sort(longest.begin(), longest.end());
         std::printf("%-64s %10.0f %10.0f %10.0f\n", action.name, longest.front(),
