@@ -243,6 +243,10 @@ int main(int argc, char *argv[])
 
         if (!session.key(QStringLiteral("ctrl+o")))
             fail("ctrl+o", session);
+        // Schließen emptied the header texts: Öffnen first asks about them; V is Verwerfen.
+        if (const WindowId question = session.waitForWindow(ApplicationTitle, 1000))
+            if (!session.focus(question) || !session.key(QStringLiteral("v")))
+                fail("the question before Öffnen", session);
         const WindowId open = waitForDialog(session, main, QStringLiteral("Open existing file"));
         if (!open || session.waitForStill(open, 200).isNull() || !session.type(path))
             fail("no open dialog", session);

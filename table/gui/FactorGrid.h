@@ -19,7 +19,7 @@ class QPainter;
 namespace zw {
 
 // The grid sgdDaten over the factor table: a fixed header row and number column, pixel-wise
-// vertical scrolling, an in-place editor (a frameless line edit without a length limit,
+// vertical scrolling, an in-place editor (a frameless line edit holding at most a cell's text,
 // sgdDatenEditor) always open on the current cell while the grid has the focus, and the
 // keys, wheel and mouse turned into CellNavigator moves.
 //
