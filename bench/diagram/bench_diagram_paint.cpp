@@ -5,7 +5,7 @@
 //
 // Each paint is a synchronous repaint (layout, drawing into the box's image, showing it)
 // after a write of the strength of the middle factor row, so every paint follows a change
-// of the sums; at the start size also on a table whose last strength is no number, so the
+// of the sums; maximised also the repaint of a dialog's area with nothing changed; at the start size also on a table whose last strength is no number, so the
 // sums run to the last row and the failure is marked. Every paint passes over all rows for
 // the blank test and the sums, from row classes kept between paints; that pass, and the
 // same pass reading every row's texts, are timed in turn with the paints. Figures are
@@ -51,6 +51,7 @@ struct Paints
     std::vector<double> afterEdit;
     std::vector<double> pass;
     std::vector<double> keptPass;
+    std::vector<double> exposedPart; // a dialog's area of 400 x 150 exposed, nothing changed
 };
 
 Paints measure(FactorTable &table, QSize size, int rounds)
@@ -75,8 +76,9 @@ Paints measure(FactorTable &table, QSize size, int rounds)
                       table.setCellText(StrengthColumn, middle,
                                         ++edits % 2 ? QStringLiteral("2") : QStringLiteral("5"));
                   },
-                  [&] { box.repaint(); }}});
-    return {times[2], times[0], times[1]};
+                  [&] { box.repaint(); }},
+                 {{}, [&] { box.repaint(QRect(100, 100, 400, 150)); }}});
+    return {times[2], times[0], times[1], times[3]};
 }
 
 } // namespace
@@ -90,7 +92,9 @@ int main(int argc, char *argv[])
 
     constexpr int Rounds = 41;
     const QSize start(704, 430);
-    const QSize maximised(3840 - 2 * 20, 2160 - 120);
+    // A 3,840 x 2,160 screen has that many logical pixels over the ratio.
+    const qreal ratio = qApp->devicePixelRatio();
+    const QSize maximised(int(3840 / ratio) - 2 * 20, int(2160 / ratio) - 120);
     std::printf("Diagram paint after an edit, device pixel ratio %.2g, min / median / max of %d "
                 "paints\n",
                 qApp->devicePixelRatio(), Rounds);
@@ -104,6 +108,8 @@ int main(int argc, char *argv[])
         const Paints large = measure(*table, maximised, Rounds);
         zw::bench::printAgainstTime("100,000 rows, maximised", large.afterEdit, 0.016,
                                     "a 16 ms frame", 1);
+        zw::bench::printAgainstTime("maximised, a dialog's area exposed", large.exposedPart,
+                                    0.016, "a 16 ms frame", 1);
     }
     {
         const auto table = tableOf(100000, Ending::Failure);

@@ -65,9 +65,9 @@ void DiagramBox::resizeEvent(QResizeEvent *event)
 void DiagramBox::paintEvent(QPaintEvent *event)
 {
     guarded([&] {
-        pbxDiagrammPaint();
-        QPainter painter(this);
         const QRect area = event->rect();
+        pbxDiagrammPaint(area);
+        QPainter painter(this);
         const QImage &shown = screenImage();
         const qreal ratio = shown.devicePixelRatio();
         painter.drawImage(area, shown,
@@ -75,45 +75,64 @@ void DiagramBox::paintEvent(QPaintEvent *event)
     });
 }
 
-void DiagramBox::pbxDiagrammPaint()
+const QImage &DiagramBox::shownImage() const
 {
-    // An image still shared with a capture is left to it: a new one costs no copy.
-    if (m_image.size() != size() || !m_image.isDetached())
-        m_image = QImage(size(), QImage::Format_RGB32);
-    if (m_image.isNull())
+    if (m_exportImageDue) {
+        m_exportImageDue = false;
+        if (m_image.size() != size() || !m_image.isDetached())
+            m_image = QImage(size(), QImage::Format_RGB32);
+        if (!m_image.isNull())
+            render(m_image, rect());
+    }
+    return m_image;
+}
+
+// Pixels that no step touches show the diagram's fixed background, not the page's colour: a
+// dark desktop scheme would hide the black lines.
+void DiagramBox::render(QImage &image, const QRect &area) const
+{
+    QPainter painter(&image);
+    painter.setClipRect(area);
+    painter.fillRect(area, DiagramBackground);
+    DiagramPainter(font(), logicalDpiY(), m_textColour).paint(painter, m_layout.steps());
+}
+
+void DiagramBox::pbxDiagrammPaint(const QRect &exposed)
+{
+    // The screen's image: the export's own on a screen of ratio 1, one of the screen's
+    // resolution otherwise. An image still shared with a capture is left to it: a new one
+    // costs no copy.
+    const qreal ratio = devicePixelRatio();
+    QImage &target = ratio == 1 ? m_image : m_screenImage;
+    const QSize pixels = (QSizeF(size()) * ratio).toSize();
+    bool whole = m_news != m_newsDrawn || exposed.contains(rect());
+    if (target.size() != pixels || target.devicePixelRatio() != ratio || !target.isDetached()) {
+        target = QImage(pixels, QImage::Format_RGB32);
+        target.setDevicePixelRatio(ratio);
+        whole = true;
+    }
+    if (ratio == 1)
+        m_screenImage = QImage();
+    if (target.isNull())
         return;
 
-    // Pixels that no step touches show the diagram's fixed background, not the page's
-    // colour: a dark desktop scheme would hide the black lines.
-    const DiagramPainter diagramPainter(font(), logicalDpiY(), m_textColour);
-    const auto render = [&](QImage &image) {
-        QPainter painter(&image);
-        painter.fillRect(QRect(QPoint(0, 0), size()), DiagramBackground);
-        diagramPainter.paint(painter, m_layout.steps());
-    };
-
+    // Nothing new since the last whole paint: only the exposed part is drawn again, from
+    // the same steps: a dialog moved over the box costs its own area, not the box's.
+    if (!whole) {
+        render(target, exposed);
+        return;
+    }
     PaintBand band;
     band.top = 0;
-    band.bottom = m_image.height();
-    band.textHeight = diagramPainter.textHeight(TextStyle {});
+    band.bottom = height();
+    band.textHeight = DiagramPainter(font(), logicalDpiY(), m_textColour).textHeight(TextStyle {});
     const TableScan scan = m_rowClasses.scan();
     m_layout.build(m_factorRows, scan, m_placement, band);
-    render(m_image);
-
-    // A finer screen gets the same steps drawn at its resolution; the export keeps reading
-    // the drawing of one pixel per logical pixel.
-    const qreal ratio = devicePixelRatio();
-    if (ratio == 1) {
-        m_screenImage = QImage();
-    } else {
-        const QSize pixels = (QSizeF(size()) * ratio).toSize();
-        if (m_screenImage.size() != pixels || m_screenImage.devicePixelRatio() != ratio) {
-            m_screenImage = QImage(pixels, QImage::Format_RGB32);
-            m_screenImage.setDevicePixelRatio(ratio);
-        }
-        if (!m_screenImage.isNull())
-            render(m_screenImage);
-    }
+    m_newsDrawn = m_news;
+    render(target, rect());
+    // On a finer screen the export's image of one pixel per logical pixel is drawn from the
+    // same steps only when an export asks for it.
+    m_exportImageDue = ratio != 1;
 
     DiagramBoxAccessible::painted(*this, scan);
 

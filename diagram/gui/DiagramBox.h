@@ -17,10 +17,12 @@ class FactorTable;
 
 // The paint box pbxDiagramm: draws the diagram of the factor table at every paint.
 //
-// A paint lays out the table, renders the diagram into an image of the box's size that
-// starts from DiagramBackground (whatever the palette), and shows that image; shownImage()
-// keeps it for the export. Every paint passes once over every row's strength and direction for the blank
-// test and the sums; it lays out only the rows it can show.
+// A paint lays out the table, renders the diagram into an image of the box's size at the
+// screen's resolution that starts from DiagramBackground (whatever the palette), and shows
+// that image; shownImage() is the same drawing at one pixel per logical pixel, for the
+// export. A paint with news (below) passes once over every row's strength and direction
+// for the blank test and the sums and lays out only the rows it can show; one without
+// draws only the exposed part again.
 //
 // Messages are never shown inside the paint: they are queued and shown right after it, in
 // order, by emitting messageRequested() for each: the conversion failure, then the zero
@@ -48,7 +50,9 @@ public:
 
     // The pixels that the last paint showed, as large as the box was then, one pixel per
     // logical pixel whatever the screen's device pixel ratio; null before the first paint.
-    const QImage &shownImage() const { return m_image; }
+    // On a screen of ratio 1 the screen's image itself; on a finer one drawn from the last
+    // paint's steps when first asked for after it.
+    const QImage &shownImage() const;
     // What the last paint put on the screen: shownImage() on a screen of device pixel ratio
     // 1; on a finer screen the same drawing made at the screen's resolution (its lines on
     // whole device pixels, its texts finer), of that ratio.
@@ -81,8 +85,12 @@ private:
         bool any() const { return conversionFailure || zeroBalance; }
     };
 
-    // The paint handler: renders the diagram into m_image and queues its messages.
-    void pbxDiagrammPaint();
+    // The paint handler: renders the diagram into the screen's image, the whole of it when
+    // anything changed since the last paint, else only the exposed part, and queues its
+    // messages.
+    void pbxDiagrammPaint(const QRect &exposed);
+    // Draws the last paint's steps into that part of the image, on DiagramBackground.
+    void render(QImage &image, const QRect &area) const;
     void showQueuedMessages();
     void noteNews() { ++m_news; }
 
@@ -93,9 +101,11 @@ private:
     RowClasses m_rowClasses;
     DiagramPlacement m_placement;
     QColor m_textColour = Qt::black;
-    QImage m_image;
-    QImage m_screenImage; // null on a screen of ratio 1
+    mutable QImage m_image;              // one pixel per logical pixel
+    mutable bool m_exportImageDue = false; // m_image is behind the last paint
+    QImage m_screenImage;                  // null on a screen of ratio 1
     DiagramLayout m_layout;
+    std::uint64_t m_newsDrawn = 0;         // m_news at the last whole paint
 
     std::uint64_t m_news = 1;      // counts the events that can change a paint's outcome
     std::uint64_t m_newsShown = 0; // m_news when messages were last shown
