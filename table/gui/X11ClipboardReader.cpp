@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <thread>
+#include <utility>
 
 namespace zw {
 
@@ -38,10 +40,13 @@ Failure noHandover()
 class Transfer
 {
 public:
+    // Takes the connection over.
     Transfer(xcb_connection_t *c, std::size_t limit, const std::atomic_bool &cancel)
         : m_c(c), m_limit(limit), m_cancel(cancel)
     {
     }
+    Transfer(const Transfer &) = delete;
+    Transfer &operator=(const Transfer &) = delete;
 
     std::optional<X11ClipboardText> run()
     {
@@ -79,7 +84,6 @@ public:
         if (readProperty() != m_incr)
             return std::move(m_text);
         // Incremental: deleting the property asks for each next chunk; an empty one ends it.
-        // Chunks beyond the limit are still taken and dropped, so the holder finishes.
         xcb_delete_property(m_c, m_window, m_property);
         xcb_flush(m_c);
         for (;;) {
@@ -97,14 +101,23 @@ public:
             xcb_flush(m_c);
             if (m_seen == before)
                 return std::move(m_text);
+            if (m_text.more) {
+                // The rest is taken and dropped beside, so that the holder finishes while the
+                // paste goes on: a holder left waiting may give up its clipboard.
+                std::thread(drain, m_c, std::exchange(m_window, 0), m_property).detach();
+                m_c = nullptr;
+                return std::move(m_text);
+            }
         }
     }
 
     ~Transfer()
     {
+        if (!m_c)
+            return;
         if (m_window)
             xcb_destroy_window(m_c, m_window);
-        xcb_flush(m_c);
+        xcb_disconnect(m_c);
     }
 
 private:
@@ -165,6 +178,36 @@ private:
         }
     }
 
+    // Deletes each further chunk of an incremental transfer until the empty one that ends it,
+    // or until the holder stops for TimeoutMs; then lets the window and the connection go.
+    static void drain(xcb_connection_t *c, xcb_window_t window, xcb_atom_t property)
+    {
+        const std::atomic_bool never = false;
+        Transfer rest(c, 0, never);
+        rest.m_window = window;
+        rest.m_property = property;
+        try {
+            for (;;) {
+                const auto next = rest.waitFor([&](const xcb_generic_event_t *e) {
+                    if ((e->response_type & 0x7F) != XCB_PROPERTY_NOTIFY)
+                        return false;
+                    const auto *p = reinterpret_cast<const xcb_property_notify_event_t *>(e);
+                    return p->window == window && p->atom == property &&
+                           p->state == XCB_PROPERTY_NEW_VALUE;
+                });
+                const auto size = reply(xcb_get_property_reply(
+                    c, xcb_get_property(c, 0, window, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 0),
+                    nullptr));
+                xcb_delete_property(c, window, property);
+                xcb_flush(c);
+                if (!next || !size || size->bytes_after == 0)
+                    return;
+            }
+        } catch (...) {
+            // The holder stopped: nothing is left to take.
+        }
+    }
+
     static constexpr int TimeoutMs = X11ClipboardReader::TimeoutMs;
     static constexpr int PollStepMs = X11ClipboardReader::PollStepMs;
 
@@ -186,11 +229,12 @@ std::optional<X11ClipboardText> X11ClipboardReader::read(const QByteArray &displ
 {
     if (display.isEmpty())
         return std::nullopt;
-    const std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)> connection(
-        xcb_connect(display.constData(), nullptr), &xcb_disconnect);
-    if (xcb_connection_has_error(connection.get()))
+    xcb_connection_t *connection = xcb_connect(display.constData(), nullptr);
+    if (xcb_connection_has_error(connection)) {
+        xcb_disconnect(connection);
         return std::nullopt;
-    return Transfer(connection.get(), limit, cancel).run();
+    }
+    return Transfer(connection, limit, cancel).run();
 }
 
 } // namespace zw

@@ -14,8 +14,9 @@ namespace zw {
 // answering; QClipboard::text() transfers the whole text on the GUI thread, which for 50 MB
 // left the window unanswered for half a second (zw_ping_probe). Both the plain and the
 // incremental (INCR) transfer are read, and no more than limit bytes are kept (more says
-// that the text went on): a plain transfer stops there; the chunks of an incremental one
-// are taken to its end and dropped, so that the holder finishes.
+// that the text went on): a plain transfer stops there; the further chunks of an
+// incremental one are taken and dropped by a detached thread of its own, so that the holder
+// finishes while the paste goes on.
 //
 // Returns nothing when no X server can be reached at display, no program holds the
 // clipboard or it offers no UTF8_STRING: then QClipboard is the way. Throws Failure when

@@ -1,4 +1,5 @@
 #include "XvfbServer.h"
+#include "common/Failure.h"
 #include "table/gui/X11ClipboardReader.h"
 
 #include <QProcess>
@@ -98,9 +99,17 @@ private slots:
         QCOMPARE(read->more, limit < size);
         QCOMPARE(int(read->bytes.size()), std::min(size, limit));
         QVERIFY(read->bytes == text.left(limit).toStdString());
-        // The holder finished its transfer and serves the next one.
-        const std::optional<X11ClipboardText> again =
-            X11ClipboardReader::read(display(), std::size_t(size), cancel);
+        // The holder finishes its transfer (the rest of a cut incremental one is taken beside)
+        // and serves the next one. xclip drops a request that comes while it still sends:
+        // the reader then gives up after its time-out, and the next try is answered.
+        std::optional<X11ClipboardText> again;
+        for (int tries = 0; tries < 2 && !again; ++tries) {
+            try {
+                again = X11ClipboardReader::read(display(), std::size_t(size), cancel);
+            } catch (const Failure &) {
+                QVERIFY(limit < size && size > 1000);
+            }
+        }
         QVERIFY(again && again->bytes.size() == std::size_t(size));
     }
 
