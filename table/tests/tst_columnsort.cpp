@@ -238,6 +238,29 @@ class TestColumnSort : public QObject
     Q_OBJECT
 
 private slots:
+    // Every ASCII character between a cased letter and a capital sigma: the sigma is final
+    // exactly when the character is cased or case-ignorable by Unicode's rules (the letter
+    // categories; marks, format characters and modifiers; the word-break classes MidLetter,
+    // MidNumLet and Single_Quote), in the run of ASCII that the key reads at once.
+    void shouldTreatEveryAsciiCharacterAsUnicodeSaysBeforeAFinalSigma()
+    {
+        for (char c = 1; c > 0; ++c) {
+            const QChar::Category category = QChar::category(char32_t(c));
+            const bool cased = category == QChar::Letter_Uppercase ||
+                               category == QChar::Letter_Lowercase;
+            const bool ignorable = category == QChar::Mark_NonSpacing ||
+                                   category == QChar::Mark_Enclosing ||
+                                   category == QChar::Other_Format ||
+                                   category == QChar::Letter_Modifier ||
+                                   category == QChar::Symbol_Modifier || c == '\'' ||
+                                   c == '.' || c == ':';
+            const std::string key = lowerCaseUtf8(std::string("\xCE\x91") + c + "\xCE\xA3");
+            const bool final = key.ends_with("\xCF\x82");
+            QVERIFY2(final == (cased || ignorable), qPrintable(QStringLiteral("character %1")
+                                                                   .arg(int(c))));
+        }
+    }
+
     void shouldLowerCaseFullyAndKeepInvalidBytes_data()
     {
         QTest::addColumn<QByteArray>("text");
