@@ -12,10 +12,14 @@
 #include "table/gui/FactorGrid.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QKeyEvent>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <array>
 #include <cstdio>
 #include <functional>
@@ -157,5 +161,49 @@ int main(int argc, char *argv[])
         if (s->table->rowCount() != s->rows + 1 || s->grid->cursor().currentCell().row != s->rows)
             std::fprintf(stderr, "Down did not append a row that Up removed\n");
     }
+
+    // Ctrl+V with the editor closed (Esc closes it) on the largest table: a line for every
+    // factor row, each changing three cells, every other round back to the first texts.
+    Setup largest(FactorTable::MaxRowCount - 1);
+    QString lines[2];
+    for (int r = 1; r <= largest.rows; ++r) {
+        lines[0] += QStringLiteral("Neu %1\tcontra\t2\n").arg(r);
+        lines[1] += QStringLiteral("Alt %1\tpro\t5\n").arg(r);
+    }
+    // The grid's tasks run here as the window runs them, on a worker thread, which this
+    // thread waits for; their time is taken off, what is left is the GUI thread's part.
+    double workSeconds = 0;
+    std::vector<double> onWorker;
+    largest.grid->setTaskRunner([&](const QString &, const auto &work) {
+        const auto start = std::chrono::steady_clock::now();
+        std::thread worker([&] {
+            const std::atomic_bool never = false;
+            work(never);
+        });
+        worker.join();
+        workSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        return true;
+    });
+    int round = 0;
+    auto pastes = zw::bench::inTurns(
+        5, {{[&] {
+                 QGuiApplication::clipboard()->setText(lines[round++ % 2]);
+                 largest.grid->cursor().setCurrentCell({DescriptionColumn, 1});
+                 sendKey(largest.editor, Qt::Key_Escape);
+             },
+             [&] {
+                 workSeconds = 0;
+                 sendKey(largest.grid, Qt::Key_V, Qt::ControlModifier);
+                 onWorker.push_back(workSeconds);
+             }}});
+    for (std::size_t i = 0; i < pastes[0].size(); ++i)
+        pastes[0][i] -= onWorker[i];
+    if (largest.table->cell(StrengthColumn, largest.rows) != (round % 2 ? "2" : "5"))
+        std::fprintf(stderr, "the paste did not reach the last row\n");
+    std::printf("Block paste (Ctrl+V, editor closed) of %d lines into a table of %d rows\n",
+                largest.rows, largest.rows + 1);
+    zw::bench::printTimes("on the worker (reading, building)", onWorker);
+    zw::bench::printAgainstTime("on the GUI thread (laying in)", pastes[0], 0.25,
+                                "a quarter second", 1);
     return 0;
 }

@@ -127,6 +127,16 @@ SortStats sortOrder(const FactorTable &table, int column, SortDirection directio
     return stats;
 }
 
+bool runTask(const TaskRunner &runner, const QString &label,
+             const std::function<void(const std::atomic_bool &)> &work)
+{
+    if (runner)
+        return runner(label, work);
+    const std::atomic_bool never = false;
+    work(never);
+    return true;
+}
+
 void ColumnSorter::headerClicked(FactorTable &table, int column, const TaskRunner &runner)
 {
     if (column < 0 || column >= FactorTable::ColCount)
@@ -140,13 +150,8 @@ void ColumnSorter::headerClicked(FactorTable &table, int column, const TaskRunne
     const auto work = [&](const std::atomic_bool &cancel) {
         stats = sortOrder(table, column, direction, buffers, &cancel);
     };
-    if (runner) {
-        if (!runner(QStringLiteral("Sortieren …"), work))
-            return;
-    } else {
-        const std::atomic_bool never = false;
-        work(never);
-    }
+    if (!runTask(runner, QStringLiteral("Sortieren …"), work))
+        return;
     if (stats.cancelled)
         return;
     if (stats.exchanges > 0)

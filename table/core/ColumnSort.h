@@ -99,6 +99,9 @@ SortStats sortOrder(const FactorTable &table, int column, SortDirection directio
 // what runs ("Sortieren …"). Without a runner the work runs at once.
 using TaskRunner = std::function<bool(const QString &label,
                                       const std::function<void(const std::atomic_bool &)> &)>;
+// The work through the runner, or at once on this thread when there is none.
+bool runTask(const TaskRunner &runner, const QString &label,
+             const std::function<void(const std::atomic_bool &)> &work);
 SortStats sortFactorRows(FactorTable &table, int column, SortDirection direction,
                          const ExchangeObserver &observer = {});
 

@@ -40,31 +40,52 @@ void FactorTable::setCells(int row, const RowTexts &texts)
                 emit cellChanged(c, row);
 }
 
-void FactorTable::setCellsOfRows(int first, int count,
-                                 const std::function<RowTexts(int row)> &textsOf)
+struct FactorTable::CellsUpdate::Changed
+{
+    int row;
+    unsigned columns;
+    Row built;
+};
+
+FactorTable::CellsUpdate::CellsUpdate() = default;
+FactorTable::CellsUpdate::~CellsUpdate() = default;
+FactorTable::CellsUpdate::CellsUpdate(CellsUpdate &&) noexcept = default;
+FactorTable::CellsUpdate &FactorTable::CellsUpdate::operator=(CellsUpdate &&) noexcept = default;
+
+FactorTable::CellsUpdate
+FactorTable::buildCellsOfRows(int first, int count,
+                              const std::function<RowTexts(int row)> &textsOf) const
 {
     first = std::max(first, 0);
     const int end = int(std::min<long long>(static_cast<long long>(first) + std::max(count, 0),
                                             rowCount()));
-    struct Changed
-    {
-        int row;
-        unsigned columns;
-        Row built;
-    };
-    std::vector<Changed> changes;
+    CellsUpdate update;
     for (int r = first; r < end; ++r) {
         Row built;
         if (const unsigned columns = overlay(m_rows[std::size_t(r)], textsOf(r), built))
-            changes.push_back({r, columns, std::move(built)});
+            update.m_changes.push_back({r, columns, std::move(built)});
     }
+    return update;
+}
+
+void FactorTable::applyCellsOfRows(CellsUpdate &&update)
+{
+    std::vector<CellsUpdate::Changed> &changes = update.m_changes;
+    std::erase_if(changes, [this](const CellsUpdate::Changed &c) { return c.row >= rowCount(); });
     if (changes.empty())
         return;
-    for (Changed &change : changes)
+    for (CellsUpdate::Changed &change : changes)
         m_rows[std::size_t(change.row)] = std::move(change.built);
     ++m_textRevision;
+    // Many rows: one bracket, whose close has the views read every row once. A paste of
+    // 999,999 lines: 26 ms on the GUI thread, 178 ms sending each cell to the grid alone
+    // (bench_table, medians).
+    if (changes.size() > ManyChangedRows) {
+        UpdateBracket bracket(*this);
+        return;
+    }
     if (!isUpdating())
-        for (const Changed &change : changes)
+        for (const CellsUpdate::Changed &change : changes)
             for (int c = 0; c < ColCount; ++c)
                 if (change.columns & (1U << c))
                     emit cellChanged(c, change.row);

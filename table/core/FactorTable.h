@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -97,8 +98,31 @@ public:
     // the changed rows are built aside before any replaces its old one. When memory runs
     // out, a row's texts would exceed 4 GiB or textsOf throws, the table holds what it held
     // and nothing is sent; otherwise a cellChanged for every changed cell outside the
-    // bracket, as setCells sends them.
-    void setCellsOfRows(int first, int count, const std::function<RowTexts(int row)> &textsOf);
+    // bracket, as setCells sends them, or for more than ManyChangedRows rows one bracket.
+    void setCellsOfRows(int first, int count, const std::function<RowTexts(int row)> &textsOf)
+    {
+        applyCellsOfRows(buildCellsOfRows(first, count, textsOf));
+    }
+    // The two halves of setCellsOfRows: building only reads the table, so it may run on a
+    // worker thread while nothing writes the table; applying lays the built rows in (rows
+    // the table no longer has are passed over) and sends the notices. Applying allocates
+    // nothing but the notices' own.
+    class CellsUpdate
+    {
+        friend class FactorTable;
+        struct Changed;
+        std::vector<Changed> m_changes;
+
+    public:
+        CellsUpdate();
+        ~CellsUpdate();
+        CellsUpdate(CellsUpdate &&) noexcept;
+        CellsUpdate &operator=(CellsUpdate &&) noexcept;
+    };
+    CellsUpdate buildCellsOfRows(int first, int count,
+                                 const std::function<RowTexts(int row)> &textsOf) const;
+    void applyCellsOfRows(CellsUpdate &&update);
+    static constexpr std::size_t ManyChangedRows = 1000;
     // Lays texts over rows 0 .. rowCount - 1 in one step, all or nothing: textsOf(r) gives
     // the new texts of row r as setCells takes them (its views need to last only until the
     // next call), the table grows to rowCount rows when it has fewer, and every other cell

@@ -1,6 +1,9 @@
 #include "table/core/PasteBlock.h"
 
+#include "common/Failure.h"
 #include "common/Utf8.h"
+
+#include <utility>
 
 namespace zw {
 
@@ -37,18 +40,21 @@ private:
 
 } // namespace
 
-int pasteBlock(FactorTable &table, CellPos at, std::string_view text, bool *textCut)
+PastedBlock preparePasteBlock(const FactorTable &table, CellPos at, std::string_view text,
+                              const std::atomic_bool *cancel)
 {
+    PastedBlock block;
     if (text.empty() || !table.contains(at.col, at.row))
-        return 0;
+        return block;
     // The lines that land: no more than the rows from `at` down.
     int lines = 0;
     for (LineReader reader(text); !reader.atEnd() && at.row + lines < table.rowCount(); ++lines)
         reader.next();
 
-    int written = 0;
     LineReader reader(text);
-    table.setCellsOfRows(at.row, lines, [&](int) {
+    block.update = table.buildCellsOfRows(at.row, lines, [&](int) {
+        if (cancel && cancel->load(std::memory_order_relaxed))
+            throw Failure("The paste was cancelled");
         const std::string_view line = reader.next();
         FactorTable::RowTexts texts;
         std::size_t piece = 0;
@@ -58,16 +64,24 @@ int pasteBlock(FactorTable &table, CellPos at, std::string_view text, bool *text
             const std::string_view whole = line.substr(piece, pieceEnd - piece);
             texts[std::size_t(col)] =
                 utf8::firstUtf16Units(whole, std::size_t(FactorTable::MaxCellLength));
-            if (texts[std::size_t(col)]->size() < whole.size() && textCut)
-                *textCut = true;
-            ++written;
+            block.textCut = block.textCut || texts[std::size_t(col)]->size() < whole.size();
+            ++block.written;
             if (tab == std::string_view::npos)
                 break;
             piece = tab + 1;
         }
         return texts;
     });
-    return written;
+    return block;
+}
+
+int pasteBlock(FactorTable &table, CellPos at, std::string_view text, bool *textCut)
+{
+    PastedBlock block = preparePasteBlock(table, at, text);
+    table.applyCellsOfRows(std::move(block.update));
+    if (textCut && block.textCut)
+        *textCut = true;
+    return block.written;
 }
 
 } // namespace zw

@@ -22,13 +22,8 @@ std::optional<ClipboardText> clipboardText(std::size_t limit, const TaskRunner &
             if (x11)
                 read = ClipboardText {QString::fromUtf8(x11->bytes), x11->more};
         };
-        if (runner) {
-            if (!runner(QStringLiteral("Einfügen \u2026"), work))
-                return std::nullopt;
-        } else {
-            const std::atomic_bool never = false;
-            work(never);
-        }
+        if (!runTask(runner, QStringLiteral("Einfügen \u2026"), work))
+            return std::nullopt;
         if (readable)
             return read;
     }

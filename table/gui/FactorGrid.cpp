@@ -607,11 +607,18 @@ FactorGrid::KeyOutcome FactorGrid::keyRule(QKeyEvent *event, bool inEditor)
             constexpr std::size_t MaxBlockBytes = std::size_t(1) << 30;
             const std::optional<ClipboardText> pasted = clipboardText(MaxBlockBytes, m_taskRunner);
             if (pasted && !pasted->text.isEmpty()) {
-                const QByteArray text = pasted->text.toUtf8();
-                bool cut = false;
-                pasteBlock(m_table, current,
-                           std::string_view(text.constData(), std::size_t(text.size())), &cut);
-                if (cut)
+                // The rows are built beside the window and laid in here in one step.
+                PastedBlock block;
+                const auto work = [&](const std::atomic_bool &cancel) {
+                    const QByteArray text = pasted->text.toUtf8();
+                    block = preparePasteBlock(
+                        m_table, current,
+                        std::string_view(text.constData(), std::size_t(text.size())), &cancel);
+                };
+                if (!runTask(m_taskRunner, QStringLiteral("Einfügen \u2026"), work))
+                    return KeyOutcome::Taken;
+                m_table.applyCellsOfRows(std::move(block.update));
+                if (block.textCut)
                     emit messageRequested(pastedTextCutMessage());
                 if (pasted->more)
                     emit messageRequested(

@@ -353,6 +353,46 @@ private slots:
         QCOMPARE(finished.count(), 2);
     }
 
+    // Cells of many rows arrive as one bracket, cells of a few one notice per changed cell;
+    // a row the table lost between building and applying is passed over.
+    void shouldWriteCellsOfRowsWithNoticesByTheirNumber_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<int>("notices");
+        QTest::addColumn<int>("brackets");
+        const int many = int(FactorTable::ManyChangedRows);
+        QTest::newRow("a few rows") << 4 << 2 * 4 << 0;
+        QTest::newRow("as many as still take notices") << many << 2 * many << 0;
+        QTest::newRow("more") << many + 1 << 0 << 1;
+    }
+
+    void shouldWriteCellsOfRowsWithNoticesByTheirNumber()
+    {
+        QFETCH(int, rows);
+        QFETCH(int, notices);
+        QFETCH(int, brackets);
+        FactorTable t;
+        t.ensureRowCount(rows + 2);
+        const std::uint64_t revision = t.textRevision();
+        FactorTable::CellsUpdate update = t.buildCellsOfRows(1, rows + 1, [](int row) {
+            FactorTable::RowTexts texts;
+            texts[DescriptionColumn] = row % 2 ? "ungerade" : "gerade";
+            texts[DirectionColumn] = "pro";
+            return texts;
+        });
+        t.removeLastRow(); // row rows + 1 goes before the update is laid in
+        QSignalSpy changed(&t, &FactorTable::cellChanged);
+        QSignalSpy finished(&t, &FactorTable::updateFinished);
+        t.applyCellsOfRows(std::move(update));
+        QCOMPARE(changed.count(), notices);
+        QCOMPARE(finished.count(), brackets);
+        QCOMPARE(t.rowCount(), rows + 1);
+        QCOMPARE(t.cellText(DescriptionColumn, rows), rows % 2 ? QStringLiteral("ungerade")
+                                                              : QStringLiteral("gerade"));
+        QCOMPARE(t.cellText(DirectionColumn, 1), QStringLiteral("pro"));
+        QVERIFY(t.textRevision() > revision);
+    }
+
     // A failure at any row, here from textsOf as the reader's decoding or a paste may fail
     // when memory runs out, leaves every text, the row count and every height as they were,
     // and sends nothing: for a load's overlay and for a paste's rows.
