@@ -2,6 +2,7 @@
 
 #include "table/core/FactorTable.h"
 #include "table/core/SortKey.h"
+#include "table/core/SortKeyCache.h"
 
 #include <algorithm>
 #include <compare>
@@ -49,14 +50,17 @@ SortStats sortFactorRows(FactorTable &table, int column, SortDirection direction
 
 SortStats sortOrder(const FactorTable &table, int column, SortDirection direction,
                     SortBuffers &buffers, const std::atomic_bool *cancel,
-                    const ExchangeObserver &observer)
+                    const ExchangeObserver &observer, SortKeyCache *keptKeys)
 {
     SortStats stats;
     const int last = table.rowCount() - 1;
     if (last < 1 || column < 0 || column >= FactorTable::ColCount)
         return stats;
 
-    fillKeys(buffers, table, column);
+    if (keptKeys)
+        keptKeys->fill(buffers, column);
+    else
+        fillKeys(buffers, table, column);
     std::vector<int> &order = buffers.order;
     order.resize(std::size_t(last) + 1);
     std::iota(order.begin(), order.end(), 0);
@@ -137,7 +141,8 @@ bool runTask(const TaskRunner &runner, const QString &label,
     return true;
 }
 
-void ColumnSorter::headerClicked(FactorTable &table, int column, const TaskRunner &runner)
+void ColumnSorter::headerClicked(FactorTable &table, int column, const TaskRunner &runner,
+                                 SortKeyCache *keptKeys)
 {
     if (column < 0 || column >= FactorTable::ColCount)
         return;
@@ -148,7 +153,7 @@ void ColumnSorter::headerClicked(FactorTable &table, int column, const TaskRunne
     SortStats stats;
     SortBuffers buffers;
     const auto work = [&](const std::atomic_bool &cancel) {
-        stats = sortOrder(table, column, direction, buffers, &cancel);
+        stats = sortOrder(table, column, direction, buffers, &cancel, {}, keptKeys);
     };
     if (!runTask(runner, QStringLiteral("Sortieren …"), work))
         return;

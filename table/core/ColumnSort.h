@@ -11,6 +11,7 @@
 namespace zw {
 
 class FactorTable;
+class SortKeyCache;
 
 enum class SortDirection { Ascending, Descending };
 
@@ -89,10 +90,10 @@ SortStats sortFactorRows(FactorTable &table, int column, SortDirection direction
 // (when stats.exchanges > 0), for the caller to give the table in one permuteRows. It only
 // reads the table, so it may run on another thread while nothing writes to the table.
 // Before each partition it looks at cancel (when given): once set, it stops with
-// stats.cancelled.
+// stats.cancelled. With keptKeys the keys come from there instead of being made anew.
 SortStats sortOrder(const FactorTable &table, int column, SortDirection direction,
                     SortBuffers &buffers, const std::atomic_bool *cancel = nullptr,
-                    const ExchangeObserver &observer = {});
+                    const ExchangeObserver &observer = {}, SortKeyCache *keptKeys = nullptr);
 
 // Runs work (given a cancel flag) where it cannot stop the window from answering and
 // returns true when it ran to its end, false when the user cancelled it. The label says
@@ -118,7 +119,9 @@ public:
     // A column outside 0 to 3 is ignored. With a runner the sort runs through it; the table
     // takes the new order and the state its new column and direction only when the sort ran
     // to its end, so a cancel (or a failure) leaves both as they were.
-    void headerClicked(FactorTable &table, int column, const TaskRunner &runner = {});
+    // keptKeys, when given, follows the table (see SortKeyCache).
+    void headerClicked(FactorTable &table, int column, const TaskRunner &runner = {},
+                       SortKeyCache *keptKeys = nullptr);
 
     // NoColumn until the first click.
     int sortColumn() const { return m_column; }

@@ -109,20 +109,24 @@ FactorGrid::FactorGrid(FactorTable &table, QWidget *parent)
     connect(m_editor, &QLineEdit::textEdited, this,
             [this](const QString &text) { guarded([&] { onEditorTextEdited(text); }); });
     using Change = QAccessibleTableModelChangeEvent;
-    connect(&m_table, &FactorTable::cellChanged, this,
-            [this](int col, int row) { guarded([&] { onCellChanged(col, row); }); });
-    // The table's notices reach the layout and the cursor through the grid, each before
-    // the grid's own handler, which reads both.
+    // The table's notices reach the layout, the cursor and the sort keys through the grid,
+    // each before the grid's own handler, which reads the first two.
+    connect(&m_table, &FactorTable::cellChanged, this, [this](int col, int row) {
+        guarded([&] { m_sortKeys.cellChanged(col, row); });
+        guarded([&] { onCellChanged(col, row); });
+    });
     connect(&m_table, &FactorTable::rowHeightChanged, this, [this](int row) {
         guarded([&] { m_layout.onRowHeightChanged(row); });
         guarded([&] { onRowsChanged(Change::DataChanged, row, row); });
     });
     connect(&m_table, &FactorTable::rowsAppended, this, [this](int first, int last) {
         guarded([&] { m_layout.onRowsAppended(first); });
+        guarded([&] { m_sortKeys.rowCountChanged(); });
         guarded([&] { onRowsChanged(Change::RowsInserted, first, last); });
     });
     connect(&m_table, &FactorTable::rowsRemoved, this, [this](int first, int last) {
         guarded([&] { m_layout.onRowsRemoved(first); });
+        guarded([&] { m_sortKeys.rowCountChanged(); });
         guarded([&] { m_cursor.onRowsRemoved(); });
         guarded([&] { onRowsChanged(Change::RowsRemoved, first, last); });
     });
@@ -133,15 +137,17 @@ FactorGrid::FactorGrid(FactorTable &table, QWidget *parent)
     connect(&m_table, &FactorTable::rowsPermuted, this, [this](const std::vector<int> &order) {
         guarded([&] { m_layout.onRowsRewritten(); });
         guarded([&] { m_cursor.onRowsPermuted(order); });
+        guarded([&] { m_sortKeys.rowsPermuted(order); });
         guarded([&] { onUpdateFinished(); });
     });
     connect(&m_table, &FactorTable::updateFinished, this, [this] {
         guarded([&] { m_layout.onRowsRewritten(); });
+        guarded([&] { m_sortKeys.clear(); });
         guarded([&] { onUpdateFinished(); });
     });
     connect(this, &FactorGrid::headerClicked, this, [this](int column) {
         guardedCommand("sort the rows",
-                       [&] { m_sorter.headerClicked(m_table, column, m_taskRunner); });
+                       [&] { m_sorter.headerClicked(m_table, column, m_taskRunner, &m_sortKeys); });
     });
 
     updateColumnWidths();

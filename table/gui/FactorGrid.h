@@ -5,6 +5,7 @@
 #include "table/core/ColumnWidths.h"
 #include "table/core/FactorTable.h"
 #include "table/core/RowLayout.h"
+#include "table/core/SortKeyCache.h"
 #include "table/core/TableCursor.h"
 
 #include <QAbstractScrollArea>
@@ -33,8 +34,9 @@ namespace zw {
 // is built. The editor is named after the current cell ("Bezeichnung, Zeile 2"), and a move
 // of the cell is announced as a focus event.
 //
-// It owns the cursor (the current cell and the pending appended row) and the row layout,
-// and hands them the table's notices itself, before its own handlers read them. It asks the
+// It owns the cursor (the current cell and the pending appended row), the row layout and
+// the sort keys kept between header clicks, and hands them the table's notices itself,
+// before its own handlers read them. It asks the
 // navigator where a key leads and applies the answer. The editor's keys come to the grid
 // first through its event filter. Keys it does not take are ignored, so they go on to the
 // window's menu shortcuts; Esc in the editor closes it and goes on, Ctrl+C copies and goes on.
@@ -153,6 +155,7 @@ private:
     TableCursor m_cursor;
     CellNavigator m_navigator;
     ColumnSorter m_sorter;
+    SortKeyCache m_sortKeys {m_table};
     TaskRunner m_taskRunner;
     QLineEdit *m_editor = nullptr;
     bool m_editorOpen = false;

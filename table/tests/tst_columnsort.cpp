@@ -2,6 +2,7 @@
 #include "table/core/ColumnSort.h"
 #include "table/core/FactorTable.h"
 #include "table/core/SortKey.h"
+#include "table/core/SortKeyCache.h"
 #include "table/core/TableCursor.h"
 
 #include <QSignalSpy>
@@ -238,6 +239,75 @@ class TestColumnSort : public QObject
     Q_OBJECT
 
 private slots:
+    // Keys kept between clicks give the order that keys made anew give, through cells
+    // written outside and inside a bracket, sorts, and rows appended and removed, in a
+    // random mix.
+    void shouldSortWithKeptKeysAsWithFreshOnes()
+    {
+        std::mt19937 random(20261217);
+        const std::array<const char *, 8> texts = {"", "Kosten für A", "kosten für a", "Äpfel",
+                                                   "ÄPFEL", "ΟΔΟΣ", "Schulung der B", "z"};
+        FactorTable table;
+        table.ensureRowCount(40);
+        SortKeyCache kept(table);
+        connect(&table, &FactorTable::cellChanged, this,
+                [&](int col, int row) { kept.cellChanged(col, row); });
+        connect(&table, &FactorTable::rowsPermuted, this,
+                [&](const std::vector<int> &order) { kept.rowsPermuted(order); });
+        connect(&table, &FactorTable::rowsAppended, this, [&] { kept.rowCountChanged(); });
+        connect(&table, &FactorTable::rowsRemoved, this, [&] { kept.rowCountChanged(); });
+        connect(&table, &FactorTable::updateFinished, this, [&] { kept.clear(); });
+        const auto cells = [](const FactorTable &t) {
+            QStringList all;
+            for (int r = 0; r < t.rowCount(); ++r)
+                for (int c = 0; c < FactorTable::ColCount; ++c)
+                    all << t.cellText(c, r);
+            return all;
+        };
+
+        int clicks = 0;
+        for (int step = 0; step < 600; ++step) {
+            const int col = int(random() % FactorTable::ColCount);
+            const int row = 1 + int(random() % unsigned(table.rowCount() - 1));
+            const char *text = texts[random() % texts.size()];
+            const auto direction = random() % 2 ? SortDirection::Ascending : SortDirection::Descending;
+            switch (random() % 7) {
+            case 0:
+            case 1:
+                table.setCell(col, row, text);
+                break;
+            case 2: {
+                FactorTable::UpdateBracket bracket(table);
+                table.setCell(col, row, text);
+                break;
+            }
+            case 3:
+                if (random() % 2)
+                    table.appendRow();
+                else
+                    table.removeLastRow();
+                break;
+            case 4:
+                sortFactorRows(table, col, direction);
+                break;
+            default: {
+                FactorTable expected;
+                expected.ensureRowCount(table.rowCount());
+                for (int r = 0; r < table.rowCount(); ++r)
+                    for (int c = 0; c < FactorTable::ColCount; ++c)
+                        expected.setCell(c, r, table.cell(c, r));
+                sortFactorRows(expected, col, direction);
+                SortBuffers buffers;
+                if (sortOrder(table, col, direction, buffers, nullptr, {}, &kept).exchanges > 0)
+                    table.permuteRows(buffers.order);
+                QCOMPARE(cells(table), cells(expected));
+                ++clicks;
+            }
+            }
+        }
+        QVERIFY(clicks > 100);
+    }
+
     // Every ASCII character between a cased letter and a capital sigma: the sigma is final
     // exactly when the character is cased or case-ignorable by Unicode's rules (the letter
     // categories; marks, format characters and modifiers; the word-break classes MidLetter,
