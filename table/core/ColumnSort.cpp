@@ -57,10 +57,13 @@ SortStats sortOrder(const FactorTable &table, int column, SortDirection directio
     if (last < 1 || column < 0 || column >= FactorTable::ColCount)
         return stats;
 
-    if (keptKeys)
-        keptKeys->fill(buffers, column);
-    else
+    std::string_view keyBytes;
+    if (keptKeys) {
+        keyBytes = keptKeys->fill(buffers, column);
+    } else {
         fillKeys(buffers, table, column);
+        keyBytes = buffers.keyBytes;
+    }
     std::vector<int> &order = buffers.order;
     order.resize(std::size_t(last) + 1);
     std::iota(order.begin(), order.end(), 0);
@@ -69,7 +72,6 @@ SortStats sortOrder(const FactorTable &table, int column, SortDirection directio
     pending.clear();
     pending.reserve(std::size_t(last) / 2 + 1);
 
-    const std::string_view keyBytes = buffers.keyBytes;
     std::vector<SortBuffers::Key> &keys = buffers.keys;
     const bool descending = direction == SortDirection::Descending;
     const auto compare = [&](int a, int b) {

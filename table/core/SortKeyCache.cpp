@@ -77,7 +77,7 @@ void SortKeyCache::clear()
     sync();
 }
 
-void SortKeyCache::fill(SortBuffers &buffers, int column)
+std::string_view SortKeyCache::fill(SortBuffers &buffers, int column)
 {
     if (!inStep())
         clear();
@@ -90,8 +90,8 @@ void SortKeyCache::fill(SortBuffers &buffers, int column)
             kept.keys[row] = appendKey(kept.bytes, m_table.cell(column, int(row)));
         kept.kept = true;
     }
-    buffers.keyBytes = kept.bytes;
     buffers.keys = kept.keys;
+    return kept.bytes;
 }
 
 } // namespace zw

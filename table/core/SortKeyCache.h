@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zw {
@@ -29,10 +30,11 @@ public:
     void rowCountChanged();
     void clear();
 
-    // Sets buffers.keyBytes and buffers.keys to the keys of column, rows 0 .. rowCount() - 1
-    // (row 0's unused), making them first when none are kept. Only reads the table, so it
-    // may run on the sort's worker while nothing else touches the table or this cache.
-    void fill(SortBuffers &buffers, int column);
+    // Sets buffers.keys to the keys of column, rows 0 .. rowCount() - 1 (row 0's unused),
+    // making them first when none are kept, and returns the bytes they point into (valid
+    // until the next notice). Only reads the table, so it may run on the sort's worker while
+    // nothing else touches the table or this cache.
+    std::string_view fill(SortBuffers &buffers, int column);
 
 private:
     struct Column
