@@ -13,16 +13,17 @@ std::optional<ClipboardText> clipboardText(std::size_t limit, const TaskRunner &
 {
     QClipboard *clipboard = QGuiApplication::clipboard();
     if (QGuiApplication::platformName() == QLatin1String("xcb") && !clipboard->ownsClipboard()) {
+        const QByteArray display = qgetenv("DISPLAY");
         std::optional<ClipboardText> read;
         bool readable = true;
         const auto work = [&](const std::atomic_bool &cancel) {
             const std::optional<X11ClipboardText> x11 =
-                X11ClipboardReader::read(qgetenv("DISPLAY"), limit, cancel);
+                X11ClipboardReader::read(display, limit, cancel);
             readable = x11.has_value();
             if (x11)
                 read = ClipboardText {QString::fromUtf8(x11->bytes), x11->more};
         };
-        if (!runTask(runner, QStringLiteral("Einfügen \u2026"), work))
+        if (!runTask(runner, pasteTaskLabel(), work))
             return std::nullopt;
         if (readable)
             return read;

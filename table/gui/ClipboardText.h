@@ -22,4 +22,10 @@ struct ClipboardText
 
 std::optional<ClipboardText> clipboardText(std::size_t limit, const TaskRunner &runner);
 
+// What a paste's tasks show while they run.
+inline QString pasteTaskLabel()
+{
+    return QStringLiteral("Einfügen \u2026");
+}
+
 } // namespace zw

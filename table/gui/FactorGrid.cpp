@@ -621,7 +621,7 @@ FactorGrid::KeyOutcome FactorGrid::keyRule(QKeyEvent *event, bool inEditor)
                         m_table, current,
                         std::string_view(text.constData(), std::size_t(text.size())), &cancel);
                 };
-                if (!runTask(m_taskRunner, QStringLiteral("Einfügen \u2026"), work))
+                if (!runTask(m_taskRunner, pasteTaskLabel(), work))
                     return KeyOutcome::Taken;
                 m_table.applyCellsOfRows(std::move(block.update));
                 if (block.textCut)
