@@ -14,23 +14,24 @@
 
 namespace zw {
 
-namespace {
-
-// Fills the keys of column's texts.
-void fillKeys(SortBuffers &buffers, const FactorTable &table, int column)
+SortBuffers::Key appendSortKey(std::string &bytes, std::string_view text)
 {
-    const int rows = table.rowCount();
-    buffers.keyBytes.clear();
-    buffers.keys.resize(std::size_t(rows));
-    for (int row = 1; row < rows; ++row) {
-        SortBuffers::Key &key = buffers.keys[std::size_t(row)];
-        key.offset = buffers.keyBytes.size();
-        appendLowerCaseUtf8(buffers.keyBytes, table.cell(column, row));
-        key.size = buffers.keyBytes.size() - key.offset;
-    }
+    SortBuffers::Key key;
+    key.offset = bytes.size();
+    appendLowerCaseUtf8(bytes, text);
+    key.size = bytes.size() - key.offset;
+    return key;
 }
 
-} // namespace
+void fillSortKeys(const FactorTable &table, int column, std::string &bytes,
+                  std::vector<SortBuffers::Key> &keys)
+{
+    const int rows = table.rowCount();
+    bytes.clear();
+    keys.resize(std::size_t(rows));
+    for (int row = 1; row < rows; ++row)
+        keys[std::size_t(row)] = appendSortKey(bytes, table.cell(column, row));
+}
 
 SortStats sortFactorRows(FactorTable &table, int column, SortDirection direction,
                          const ExchangeObserver &observer)
@@ -61,7 +62,7 @@ SortStats sortOrder(const FactorTable &table, int column, SortDirection directio
     if (keptKeys) {
         keyBytes = keptKeys->fill(buffers, column);
     } else {
-        fillKeys(buffers, table, column);
+        fillSortKeys(table, column, buffers.keyBytes, buffers.keys);
         keyBytes = buffers.keyBytes;
     }
     std::vector<int> &order = buffers.order;

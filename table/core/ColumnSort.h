@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <QString>
@@ -54,6 +55,13 @@ public:
     std::vector<int> order; // row r of the result is row order[r] before the sort
     std::vector<Range> pending;
 };
+
+// Appends the sort key (lowerCaseUtf8) of text to bytes and says where it lies there.
+SortBuffers::Key appendSortKey(std::string &bytes, std::string_view text);
+// The keys of column's rows 1 .. rowCount() - 1 into bytes (emptied first) and keys, by row
+// (entry 0 unused).
+void fillSortKeys(const FactorTable &table, int column, std::string &bytes,
+                  std::vector<SortBuffers::Key> &keys);
 
 // Sorts the factor rows 1 .. rowCount() - 1 of the table by the texts of column with a
 // quicksort whose every comparison and exchange is

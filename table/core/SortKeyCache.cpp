@@ -1,22 +1,8 @@
 #include "table/core/SortKeyCache.h"
 
 #include "table/core/FactorTable.h"
-#include "table/core/SortKey.h"
 
 namespace zw {
-
-namespace {
-
-SortBuffers::Key appendKey(std::string &bytes, std::string_view text)
-{
-    SortBuffers::Key key;
-    key.offset = bytes.size();
-    appendLowerCaseUtf8(bytes, text);
-    key.size = bytes.size() - key.offset;
-    return key;
-}
-
-} // namespace
 
 bool SortKeyCache::inStep() const
 {
@@ -36,7 +22,7 @@ void SortKeyCache::cellChanged(int col, int row)
     if (column.kept && std::size_t(row) < column.keys.size()) {
         SortBuffers::Key &key = column.keys[std::size_t(row)];
         column.unused += key.size;
-        key = appendKey(column.bytes, m_table.cell(col, row));
+        key = appendSortKey(column.bytes, m_table.cell(col, row));
         // More replaced than used: made anew at the next click on the column.
         if (column.unused > column.bytes.size() / 2)
             column = Column();
@@ -85,9 +71,7 @@ std::string_view SortKeyCache::fill(SortBuffers &buffers, int column)
     const auto rows = std::size_t(m_table.rowCount());
     if (!kept.kept || kept.keys.size() != rows) {
         kept = Column();
-        kept.keys.resize(rows);
-        for (std::size_t row = 1; row < rows; ++row)
-            kept.keys[row] = appendKey(kept.bytes, m_table.cell(column, int(row)));
+        fillSortKeys(m_table, column, kept.bytes, kept.keys);
         kept.kept = true;
     }
     buffers.keys = kept.keys;
