@@ -87,13 +87,8 @@ public:
         xcb_delete_property(m_c, m_window, m_property);
         xcb_flush(m_c);
         for (;;) {
-            const auto next = waitFor([this](const xcb_generic_event_t *e) {
-                if ((e->response_type & 0x7F) != XCB_PROPERTY_NOTIFY)
-                    return false;
-                const auto *p = reinterpret_cast<const xcb_property_notify_event_t *>(e);
-                return p->window == m_window && p->atom == m_property &&
-                       p->state == XCB_PROPERTY_NEW_VALUE;
-            });
+            const auto next =
+                waitFor([this](const xcb_generic_event_t *e) { return isNewChunk(e); });
             if (!next)
                 return std::move(m_text);
             const std::size_t before = m_seen;
@@ -126,6 +121,17 @@ private:
         const auto r = reply(xcb_intern_atom_reply(
             m_c, xcb_intern_atom(m_c, 0, std::uint16_t(std::strlen(name)), name), nullptr));
         return r ? r->atom : XCB_NONE;
+    }
+
+    // Whether the event says that the holder has put the next chunk of an incremental
+    // transfer into the property.
+    bool isNewChunk(const xcb_generic_event_t *e) const
+    {
+        if ((e->response_type & 0x7F) != XCB_PROPERTY_NOTIFY)
+            return false;
+        const auto *p = reinterpret_cast<const xcb_property_notify_event_t *>(e);
+        return p->window == m_window && p->atom == m_property &&
+               p->state == XCB_PROPERTY_NEW_VALUE;
     }
 
     // Reads the property's whole value, keeps what fits under the limit, deletes it and
@@ -188,13 +194,8 @@ private:
         rest.m_property = property;
         try {
             for (;;) {
-                const auto next = rest.waitFor([&](const xcb_generic_event_t *e) {
-                    if ((e->response_type & 0x7F) != XCB_PROPERTY_NOTIFY)
-                        return false;
-                    const auto *p = reinterpret_cast<const xcb_property_notify_event_t *>(e);
-                    return p->window == window && p->atom == property &&
-                           p->state == XCB_PROPERTY_NEW_VALUE;
-                });
+                const auto next =
+                    rest.waitFor([&](const xcb_generic_event_t *e) { return rest.isNewChunk(e); });
                 const auto size = reply(xcb_get_property_reply(
                     c, xcb_get_property(c, 0, window, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 0),
                     nullptr));
