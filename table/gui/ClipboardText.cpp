@@ -14,18 +14,15 @@ std::optional<ClipboardText> clipboardText(std::size_t limit, const TaskRunner &
     QClipboard *clipboard = QGuiApplication::clipboard();
     if (QGuiApplication::platformName() == QLatin1String("xcb") && !clipboard->ownsClipboard()) {
         const QByteArray display = qgetenv("DISPLAY");
-        std::optional<ClipboardText> read;
-        bool readable = true;
+        std::optional<ClipboardText> read; // nothing when the X way is not open
         const auto work = [&](const std::atomic_bool &cancel) {
-            const std::optional<X11ClipboardText> x11 =
-                X11ClipboardReader::read(display, limit, cancel);
-            readable = x11.has_value();
-            if (x11)
+            if (const std::optional<X11ClipboardText> x11 =
+                    X11ClipboardReader::read(display, limit, cancel))
                 read = ClipboardText {QString::fromUtf8(x11->bytes), x11->more};
         };
         if (!runTask(runner, pasteTaskLabel(), work))
             return std::nullopt;
-        if (readable)
+        if (read)
             return read;
     }
     return ClipboardText {clipboard->text(), false};
