@@ -93,20 +93,15 @@ public:
     // theirs. Otherwise as setCell on each of them: a cellChanged for every changed cell
     // outside the bracket, Failure when the row's texts would exceed 4 GiB (nothing changes).
     void setCells(int row, const RowTexts &texts);
-    // setCells on rows first .. first + count - 1 (those the table has), all or nothing:
-    // textsOf(r) gives row r's texts (its views need to last only until the next call), and
-    // the changed rows are built aside before any replaces its old one. When memory runs
-    // out, a row's texts would exceed 4 GiB or textsOf throws, the table holds what it held
-    // and nothing is sent; otherwise a cellChanged for every changed cell outside the
-    // bracket, as setCells sends them, or for more than ManyChangedRows rows one bracket.
-    void setCellsOfRows(int first, int count, const std::function<RowTexts(int row)> &textsOf)
-    {
-        applyCellsOfRows(buildCellsOfRows(first, count, textsOf));
-    }
-    // The two halves of setCellsOfRows: building only reads the table, so it may run on a
-    // worker thread while nothing writes the table; applying lays the built rows in (rows
-    // the table no longer has are passed over) and sends the notices. Applying allocates
-    // nothing but the notices' own.
+    // setCells on rows first .. first + count - 1 (those the table has), all or nothing, in
+    // two halves. Building reads the table only, so it may run on a worker thread while
+    // nothing writes the table: textsOf(r) gives row r's texts (its views need to last only
+    // until the next call), and the changed rows are built aside. When memory runs out, a
+    // row's texts would exceed 4 GiB or textsOf throws, building throws and the table holds
+    // what it held. Applying lays the built rows in (rows the table no longer has are passed
+    // over), allocating nothing but the notices' own: a cellChanged for every changed cell
+    // outside the bracket, as setCells sends them, or for more than ManyChangedRows rows
+    // one bracket.
     class CellsUpdate
     {
         friend class FactorTable;

@@ -12,7 +12,7 @@ namespace zw {
 // tab characters. The pieces go into the cells from `at` rightwards and downwards; what
 // falls right of column 3 or below the last row is dropped, and no row is ever appended.
 // Reading stops at the first line below the table, so the work is bounded by the part of
-// the text that lands. The rows are written all or nothing (FactorTable::setCellsOfRows).
+// the text that lands. The rows are written all or nothing (FactorTable::buildCellsOfRows, applyCellsOfRows).
 // A piece longer than FactorTable::MaxCellLength is cut to it.
 struct PastedBlock
 {

@@ -431,7 +431,8 @@ private slots:
         if (overlay)
             QVERIFY_THROWS_EXCEPTION(std::bad_alloc, t.overlayRows(10, textsOf));
         else
-            QVERIFY_THROWS_EXCEPTION(std::bad_alloc, t.setCellsOfRows(1, 10, textsOf));
+            QVERIFY_THROWS_EXCEPTION(std::bad_alloc,
+                                     t.applyCellsOfRows(t.buildCellsOfRows(1, 10, textsOf)));
 
         QStringList after;
         for (int r = 0; r < t.rowCount(); ++r)
