@@ -1,10 +1,12 @@
 // Any bytes, loaded as an analysis file, either are refused and leave the table as it was,
-// or load; then saving the table and loading the saved bytes into an empty table must give
-// the same cells, and saving that table the same bytes. The round trip costs time in the
-// rows the file names, not in its bytes: a short input naming row 500,000 makes two saves
-// and two loads of half a million rows, about 10 s under AddressSanitizer, libFuzzer's
-// timeout. Above RoundTripRows rows only the load is checked (the round trip of such
-// tables is the tests' job), so no input can run into the timeout.
+// or load; read through pugixml's tree alone (a file of the saved shape is read without
+// it), they give the same table or the same failure. A loaded table, saved and loaded
+// again into an empty table, must give the same cells, and saving that table the same
+// bytes. The round trip costs time in the rows the file names, not in its bytes: a short
+// input naming row 500,000 makes two saves and two loads of half a million rows, about
+// 10 s under AddressSanitizer, libFuzzer's timeout. Above RoundTripRows rows only the load
+// is checked (the round trip of such tables is the tests' job), so no input can run into
+// the timeout.
 
 #include "common/Failure.h"
 #include "table/core/AnalysisFileReader.h"
@@ -43,17 +45,36 @@ std::vector<std::string> cellsOf(const zw::FactorTable &table, int rows)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     const QString path = QStringLiteral("fuzz.xml");
+    const std::string bytes(reinterpret_cast<const char *>(data), size);
     zw::FactorTable loaded;
     const std::vector<std::string> before = cellsOf(loaded, loaded.rowCount());
+    std::string refused;
     try {
-        zw::loadAnalysisBytes(loaded, std::string(reinterpret_cast<const char *>(data), size),
-                              path);
-    } catch (const zw::Failure &) {
+        zw::loadAnalysisBytes(loaded, bytes, path);
+    } catch (const zw::Failure &failure) {
+        refused = failure.what();
         if (loaded.rowCount() != zw::FactorTable::MinRowCount ||
             cellsOf(loaded, loaded.rowCount()) != before)
             fail("a refused file changed the table");
-        return 0;
     }
+
+    // A file of the saved shape is read without pugixml's tree: through the tree it must
+    // give the same table, or the same failure.
+    zw::FactorTable throughTree;
+    std::string refusedThroughTree;
+    try {
+        zw::applyAnalysisFile(throughTree,
+                              zw::readAnalysisBytes(bytes, path, nullptr, zw::ShapeScan::Skip));
+    } catch (const zw::Failure &failure) {
+        refusedThroughTree = failure.what();
+    }
+    if (refused != refusedThroughTree)
+        fail("the tree refused otherwise");
+    if (throughTree.rowCount() != loaded.rowCount() ||
+        cellsOf(throughTree, loaded.rowCount()) != cellsOf(loaded, loaded.rowCount()))
+        fail("the tree read other cells");
+    if (!refused.empty())
+        return 0;
 
     if (loaded.rowCount() > RoundTripRows) {
         static bool said = false;

@@ -4,8 +4,10 @@
 #include "common/Failure.h"
 #include "common/MessageText.h"
 #include "common/Utf8.h"
+#include "table/core/AnalysisCellEntries.h"
 #include "table/core/AnalysisFileValues.h"
 #include "table/core/CheckedXmlDocument.h"
+#include "table/core/SavedShapeScanner.h"
 
 #include <algorithm>
 #include <cstring>
@@ -38,41 +40,106 @@ class AnalysisFileReader
 public:
     AnalysisFileReader(CheckedXmlDocument &xml, const QString &path, const std::atomic_bool *cancel)
         : m_xml(xml), m_path(path), m_cancel(cancel)
-    {
-    }
+    { }
 
-    Contents read()
+    Contents read(ShapeScan shapeScan)
     {
-        // The checks hand over every element with its attributes, and the cell entries are
-        // collected on the way: one pass over the tree and its attributes, not two.
-        m_xml.parse([this](pugi::xml_node element, const std::vector<Attribute> &attributes) {
-            collect(element, attributes);
-        });
+        m_xml.checkCharacters();
+        if (shapeScan == ShapeScan::Skip || !readSavedShape())
+            readTree();
 
         // <CONFIG>
-        if (std::strcmp(m_root.name(), "CONFIG") != 0)
+        if (!m_configRoot)
             throw Failure("EDOMHierarchyRequest in Document.InsertBefore");
         // <grid version="3">
-        const pugi::xml_node grid = m_root.child("grid");
-        if (integerAttribute(grid, "version").value_or(-1) == -1)
+        if (!m_version || integerValue(*m_version, m_scratch).value_or(-1) == -1)
             throw Failure("Not a valid grid file");
         // <saveoptions create="False" position="False" content="True"/>
         Contents contents {m_path, {}, {}};
-        if (!flagAttribute(grid.child("saveoptions"), "content").value_or(false))
+        if (!m_content || !flagValue(*m_content, m_scratch).value_or(false))
             return contents;
         // <content><cells cellcount="N"><cell1 column="0" row="0" text="Nr."/> ...
-        if (m_entriesUnordered)
-            placeInOrderOfNumbers();
-        if (m_rowBeyondLimit)
-            throw Failure("A cell entry names row " + std::to_string(*m_rowBeyondLimit) +
+        if (const std::optional<int> row = m_entries.rowBeyondLimit())
+            throw Failure("A cell entry names row " + std::to_string(*row) +
                           "; a table holds at most " + std::to_string(MaxLoadedRowCount) + " rows");
-        contents.rows = std::move(m_cellsByRow);
+        contents.rows = m_entries.takeRows();
         contents.bytes = m_xml.takeBytes();
         checkCellLengths(contents);
         return contents;
     }
 
 private:
+    // A file in the shape AnalysisFileWriter saves is read straight from its text; pugixml's
+    // tree of a cell entry is 184 bytes. That keeps a load's peak at 1.6x the file and its
+    // time at 0.4x load_buffer (bench_analysisfile); through the tree, 3.85x and 1.5x.
+    // Returns false, with the text as it was, for another shape or entries out of order.
+    bool readSavedShape()
+    {
+        SavedShapeScanner scanner(m_xml.writableText(), m_xml.text().size());
+        SavedShapeScanner::Head head;
+        if (!scanner.readHead(head))
+            return false;
+        m_entries = AnalysisCellEntries(
+            head.cellCount.empty() ? 0 : integerValue(head.cellCount, m_scratch).value_or(0));
+        SavedShapeScanner::Entry entry;
+        for (;;) {
+            switch (scanner.next(entry)) {
+            case SavedShapeScanner::Step::Entry:
+                stopIfCancelled(m_cancel);
+                if (collect(entry.name, entry.column, entry.row, entry.text))
+                    continue;
+                [[fallthrough]];
+            case SavedShapeScanner::Step::OtherShape:
+                scanner.restore();
+                return false;
+            case SavedShapeScanner::Step::End:
+                m_configRoot = true;
+                m_version = head.version;
+                m_content = head.content;
+                return true;
+            }
+        }
+    }
+
+    // Any other document goes through pugixml's tree and every check of CheckedXmlDocument.
+    // The checks hand over every element with its attributes, and the cell entries are
+    // collected on the way: one pass over the tree and its attributes, not two.
+    void readTree()
+    {
+        m_xml.parse([this](pugi::xml_node element, const std::vector<Attribute> &attributes) {
+            stopIfCancelled(m_cancel);
+            if (!m_root) {
+                takeRoot(element);
+                return;
+            }
+            if (m_entriesUnordered || element.parent() != m_cells)
+                return;
+            const Raw raw = rawEntry(attributes);
+            m_entriesUnordered = !collect(element.name(), raw.column, raw.row, raw.text);
+        });
+        if (m_entriesUnordered)
+            placeInOrderOfNumbers();
+    }
+
+    void takeRoot(pugi::xml_node root)
+    {
+        m_root = root;
+        m_configRoot = std::strcmp(root.name(), "CONFIG") == 0;
+        const pugi::xml_node grid = root.child("grid");
+        m_version = rawAttribute(grid, "version");
+        m_content = rawAttribute(grid.child("saveoptions"), "content");
+        m_cells = grid.child("content").child("cells");
+        const std::optional<std::string_view> cellCount = rawAttribute(m_cells, "cellcount");
+        m_entries =
+            AnalysisCellEntries(cellCount ? integerValue(*cellCount, m_scratch).value_or(0) : 0);
+    }
+
+    static std::optional<std::string_view> rawAttribute(pugi::xml_node node, const char *name)
+    {
+        const pugi::xml_attribute attribute = node.attribute(name);
+        return attribute ? std::optional<std::string_view>(attribute.value()) : std::nullopt;
+    }
+
     // No text may be longer than a cell holds. A decoded text is never longer than its raw
     // value, in bytes nor in UTF-16 units, so only long raw values are decoded to count.
     static void checkCellLengths(const Contents &contents)
@@ -94,64 +161,43 @@ private:
             }
     }
 
-    // A cell entry as read: the lowest number wins its cell.
-    struct Entry
+    // A cell entry's raw values as the file gives them; text is 0-terminated in the text.
+    struct Raw
     {
-        int number;
-        int column = -1;
-        int row = -1;
-        std::uint32_t text = Contents::NoText; // offset of the raw "text" value
+        std::optional<std::string_view> column;
+        std::optional<std::string_view> row;
+        const char *text = nullptr;
     };
 
-    // Takes an element of the document: the root names the cells element, whose children
-    // are the entries. Saved files number their entries in document order; then each goes
-    // to its cell at once. Once a number does not ascend, all are placed anew at the end,
-    // in the order of their numbers. Placing at once keeps a load at 1.2x load_buffer and
-    // its peak at 3.83x the file (bench_analysisfile); 1.5x and 4.18x collecting first.
-    void collect(pugi::xml_node element, const std::vector<Attribute> &attributes)
+    static Raw rawEntry(const std::vector<Attribute> &attributes)
     {
-        stopIfCancelled(m_cancel);
-        if (!m_root) {
-            m_root = element;
-            m_cells = element.child("grid").child("content").child("cells");
-            m_cellCount = integerAttribute(m_cells, "cellcount").value_or(0);
-            return;
-        }
-        if (m_entriesUnordered || element.parent() != m_cells)
-            return;
-        const std::optional<Entry> entry = entryOf(element, attributes);
-        if (!entry)
-            return;
-        if (entry->number <= m_lastNumber) {
-            m_entriesUnordered = true;
-            return;
-        }
-        m_lastNumber = entry->number;
-        place(*entry);
-    }
-
-    // The entry an element of "cells" with these attributes stands for, if it is one.
-    std::optional<Entry> entryOf(pugi::xml_node element, const std::vector<Attribute> &attributes)
-    {
-        const std::optional<int> number = entryNumber(element.name(), m_cellCount);
-        if (!number)
-            return std::nullopt;
-        Entry entry {*number};
+        Raw raw;
         for (const auto &[name, value] : attributes) {
             if (std::strcmp(name, "column") == 0)
-                entry.column = integerValue(value, m_scratch).value_or(-1);
+                raw.column = value;
             else if (std::strcmp(name, "row") == 0)
-                entry.row = integerValue(value, m_scratch).value_or(-1);
+                raw.row = value;
             else if (std::strcmp(name, "text") == 0)
-                entry.text = m_xml.offsetOf(value);
+                raw.text = value;
         }
-        return entry;
+        return raw;
     }
 
-    // Every entry again, in ascending number and of one number the first in the document.
+    // Takes an entry of "cells"; false once a number does not ascend. Placing each at once
+    // keeps a load through the tree at 1.2x load_buffer and its peak at 3.83x the file
+    // (bench_analysisfile); 1.5x and 4.18x collecting first.
+    bool collect(std::string_view name, std::optional<std::string_view> column,
+                 std::optional<std::string_view> row, const char *text)
+    {
+        const auto entry =
+            m_entries.entryOf(name, column, row, text ? m_xml.offsetOf(text) : Contents::NoText);
+        return !entry || m_entries.placeInOrder(*entry);
+    }
+
+    // Every entry of the tree again, to be placed in the order of their numbers.
     void placeInOrderOfNumbers()
     {
-        std::vector<Entry> entries;
+        std::vector<AnalysisCellEntries::Entry> entries;
         std::vector<Attribute> attributes;
         for (const pugi::xml_node element : m_cells.children()) {
             if (element.type() != pugi::node_element)
@@ -159,62 +205,26 @@ private:
             attributes.clear();
             for (const pugi::xml_attribute a : element.attributes())
                 attributes.push_back({a.name(), a.value()});
-            if (const std::optional<Entry> entry = entryOf(element, attributes))
+            const Raw raw = rawEntry(attributes);
+            if (const auto entry =
+                    m_entries.entryOf(element.name(), raw.column, raw.row,
+                                      raw.text ? m_xml.offsetOf(raw.text) : Contents::NoText))
                 entries.push_back(*entry);
         }
-        std::stable_sort(entries.begin(), entries.end(),
-                         [](const Entry &a, const Entry &b) { return a.number < b.number; });
-        m_cellsByRow.clear();
-        m_rowBeyondLimit.reset();
-        for (std::size_t i = 0; i < entries.size(); ++i)
-            if (i == 0 || entries[i].number != entries[i - 1].number)
-                place(entries[i]);
-    }
-
-    // Puts an entry, in ascending order of numbers, into its cell unless an earlier one
-    // holds it. Entries without a cell of the table are passed over; the first row at or
-    // beyond MaxLoadedRowCount is noted, to refuse the file once it is read.
-    void place(const Entry &entry)
-    {
-        if (entry.column < 0 || entry.column >= FactorTable::ColCount || entry.row < 0)
-            return;
-        if (entry.row >= MaxLoadedRowCount) {
-            if (!m_rowBeyondLimit)
-                m_rowBeyondLimit = entry.row;
-            return;
-        }
-        const auto row = std::size_t(entry.row);
-        if (row >= m_cellsByRow.size())
-            m_cellsByRow.resize(row + 1, {Contents::NotNamed, Contents::NotNamed,
-                                          Contents::NotNamed, Contents::NotNamed});
-        std::uint32_t &cell = m_cellsByRow[row][std::size_t(entry.column)];
-        if (cell == Contents::NotNamed)
-            cell = entry.text;
-    }
-
-    std::optional<int> integerAttribute(pugi::xml_node node, const char *name)
-    {
-        const pugi::xml_attribute attribute = node.attribute(name);
-        return attribute ? integerValue(attribute.value(), m_scratch) : std::nullopt;
-    }
-
-    std::optional<bool> flagAttribute(pugi::xml_node node, const char *name)
-    {
-        const pugi::xml_attribute attribute = node.attribute(name);
-        return attribute ? flagValue(attribute.value(), m_scratch) : std::nullopt;
+        m_entries.placeByNumbers(std::move(entries));
     }
 
     CheckedXmlDocument &m_xml;
     QString m_path;
     const std::atomic_bool *m_cancel;
+    // What the elements above the entries say.
+    bool m_configRoot = false;
+    std::optional<std::string_view> m_version;
+    std::optional<std::string_view> m_content;
     pugi::xml_node m_root;
     pugi::xml_node m_cells;
-    int m_cellCount = 0;
-    int m_lastNumber = 0;
+    AnalysisCellEntries m_entries;
     bool m_entriesUnordered = false;
-    // By row, up to the last row named: the offset of the "text" value each cell takes.
-    std::vector<Contents::RowCells> m_cellsByRow;
-    std::optional<int> m_rowBeyondLimit;
     std::string m_scratch;
 };
 
@@ -262,13 +272,13 @@ std::string readAnalysisFileBytes(const QString &path, std::size_t limit,
 }
 
 AnalysisFileContents readAnalysisBytes(std::string bytes, const QString &path,
-                                       const std::atomic_bool *cancel)
+                                       const std::atomic_bool *cancel, ShapeScan shapeScan)
 {
     try {
         CheckedXmlDocument xml(std::move(bytes), path);
         if (xml.text().size() > MaxAnalysisFileSize) // a Latin-1 file grows as UTF-8
             throw Failure(tooLarge(path));
-        return AnalysisFileReader(xml, path, cancel).read();
+        return AnalysisFileReader(xml, path, cancel).read(shapeScan);
     } catch (const std::bad_alloc &) {
         throw outOfMemory(path);
     }

@@ -53,8 +53,8 @@ struct AnalysisFileContents
 // other than -1, and a message naming the entry when a row lies at or beyond
 // MaxLoadedRowCount. Names from the file are quoted as excerpts, paths whole.
 //
-// Memory: the file's bytes, the parser's tree pointing into them and 16 bytes per row;
-// the tree is freed before it returns.
+// Memory: the file's bytes and 16 bytes per row; for a file not in the shape the writer
+// saves, also the parser's tree pointing into the bytes, freed before it returns.
 //
 // When cancel is given, reading the bytes, collecting the entries and applying look at it
 // now and then (checking the characters and the parse itself do not); once it is set they
@@ -62,9 +62,15 @@ struct AnalysisFileContents
 AnalysisFileContents readAnalysisFile(const QString &path,
                                       const std::atomic_bool *cancel = nullptr);
 
+// Whether a read may take a file of the shape the writer saves straight from its text (see
+// SavedShapeScanner), or must take every file through pugixml's tree; the results are the
+// same, and Skip is for the tests that show it.
+enum class ShapeScan { Try, Skip };
+
 // readAnalysisFile on bytes already read; path only names the file in messages.
 AnalysisFileContents readAnalysisBytes(std::string bytes, const QString &path,
-                                       const std::atomic_bool *cancel = nullptr);
+                                       const std::atomic_bool *cancel = nullptr,
+                                       ShapeScan shapeScan = ShapeScan::Try);
 
 // Lays the contents' cells over the table in one repaint bracket, all or nothing: a
 // failure, and memory that runs out at any point, leaves the table as it was. An entry

@@ -22,12 +22,12 @@ std::optional<int> readInteger(std::string_view text)
 
 } // namespace
 
-std::optional<int> integerValue(const char *raw, std::string &scratch)
+std::optional<int> integerValue(std::string_view raw, std::string &scratch)
 {
     return readInteger(CheckedXmlDocument::decodedValue(raw, scratch));
 }
 
-std::optional<bool> flagValue(const char *raw, std::string &scratch)
+std::optional<bool> flagValue(std::string_view raw, std::string &scratch)
 {
     const QByteArrayView text(CheckedXmlDocument::decodedValue(raw, scratch));
     if (text.compare(QByteArrayView("true"), Qt::CaseInsensitive) == 0)

@@ -11,10 +11,10 @@ namespace zw {
 
 // Decimal digits with an optional '-', at most ten of them, within the range of int; the
 // raw value's references expanded first. scratch holds the expansion when there is one.
-std::optional<int> integerValue(const char *raw, std::string &scratch);
+std::optional<int> integerValue(std::string_view raw, std::string &scratch);
 
 // "True" or "False" in any case, the raw value's references expanded first.
-std::optional<bool> flagValue(const char *raw, std::string &scratch);
+std::optional<bool> flagValue(std::string_view raw, std::string &scratch);
 
 // The number k of an element named "cell" + k (decimal, no sign, no leading 0), if
 // 1 <= k <= count.

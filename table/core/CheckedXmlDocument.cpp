@@ -180,9 +180,8 @@ std::string CheckedXmlDocument::takeBytes()
     return std::move(m_bytes);
 }
 
-std::string_view CheckedXmlDocument::decodedValue(const char *raw, std::string &scratch)
+std::string_view CheckedXmlDocument::decodedValue(std::string_view value, std::string &scratch)
 {
-    const std::string_view value(raw);
     std::size_t amp = value.find('&');
     if (amp == NoOffset)
         return value;
@@ -240,6 +239,9 @@ void CheckedXmlDocument::failAt(std::size_t offset, std::string_view reason)
 // name character: only those can the parser overwrite.
 void CheckedXmlDocument::checkCharacters()
 {
+    if (m_charactersChecked)
+        return;
+    m_charactersChecked = true;
     const std::string_view t = text();
     for (std::size_t i = 0; i < t.size();) {
         const auto byte = static_cast<unsigned char>(t[i]);
@@ -349,16 +351,32 @@ void CheckedXmlDocument::checkElement(pugi::xml_node element)
     }
 }
 
+namespace {
+
+// The offset of the first character reference in raw that stands for no character.
+std::size_t firstNonCharacterReference(std::string_view raw)
+{
+    for (std::size_t at = raw.find("&#"); at != NoOffset; at = raw.find("&#", at + 1)) {
+        const auto reference = characterReference(raw, at);
+        if (reference && !isCharacterCode(reference->code))
+            return at;
+    }
+    return NoOffset;
+}
+
+} // namespace
+
+bool CheckedXmlDocument::referencesAreCharacters(std::string_view raw)
+{
+    return firstNonCharacterReference(raw) == NoOffset;
+}
+
 void CheckedXmlDocument::checkReferences(const char *value)
 {
     if (!m_referencesToCheck)
         return;
-    const std::string_view raw(value);
-    for (std::size_t at = raw.find("&#"); at != NoOffset; at = raw.find("&#", at + 1)) {
-        const auto reference = characterReference(raw, at);
-        if (reference && !isCharacterCode(reference->code))
-            failAt(textOffsetOf(value + at), "Invalid character reference");
-    }
+    if (const std::size_t at = firstNonCharacterReference(value); at != NoOffset)
+        failAt(textOffsetOf(value + at), "Invalid character reference");
 }
 
 } // namespace zw

@@ -47,6 +47,14 @@ public:
     // The text after the preparation above, before parse().
     std::string_view text() const { return std::string_view(m_bytes).substr(m_begin); }
 
+    // The text for a reader that reads it without the tree: it may write over what it has
+    // read (a 0 after a value, as the parser does), and puts that back before parse().
+    char *writableText() { return m_bytes.data() + m_begin; }
+
+    // Every character valid UTF-8 and none of code 0; parse() makes this check first
+    // unless it was made before.
+    void checkCharacters();
+
     // An attribute as the checks read it: its name and raw value, 0-terminated in the text.
     struct Attribute
     {
@@ -70,18 +78,21 @@ public:
     // Frees the tree and hands over the bytes, in which the offsets stay valid.
     std::string takeBytes();
 
-    // The text a raw value (0-terminated in the buffer) stands for: the five predefined
-    // entities and the character references replaced. Other entity references (nothing
-    // expands a document type's entities) and a lone '&' stay as they are. Uses scratch
-    // only when the value holds a reference.
-    static std::string_view decodedValue(const char *raw, std::string &scratch);
+    // The text a raw value stands for: the five predefined entities and the character
+    // references replaced. Other entity references (nothing expands a document type's
+    // entities) and a lone '&' stay as they are. Uses scratch only when the value holds a
+    // reference.
+    static std::string_view decodedValue(std::string_view raw, std::string &scratch);
+
+    // Whether every character reference in a raw value stands for a character; parse()
+    // refuses a value for which this is false.
+    static bool referencesAreCharacters(std::string_view raw);
 
 private:
     // The offset of p from the start of text().
     std::size_t textOffsetOf(const char *p) const { return offsetOf(p) - m_begin; }
     std::size_t nodeOffset(pugi::xml_node node) const { return std::size_t(node.offset_debug()); }
     [[noreturn]] void failAt(std::size_t textOffset, std::string_view reason);
-    void checkCharacters();
     void checkDocumentLevel();
     void checkTree(const ElementHandler &onElement);
     void checkElement(pugi::xml_node element);
@@ -100,8 +111,9 @@ private:
     std::vector<BreakAfterName> m_breaksAfterNames;
     pugi::xml_document m_document;
     pugi::xml_node m_root;
-    bool m_referencesToCheck = true;     // whether "&#" occurs anywhere
-    std::vector<Attribute> m_attributes; // of the element being checked
+    bool m_charactersChecked = false;
+    bool m_referencesToCheck = true;              // whether "&#" occurs anywhere
+    std::vector<Attribute> m_attributes;          // of the element being checked
     std::unordered_set<std::string_view> m_names; // of its attributes so far
 };
 

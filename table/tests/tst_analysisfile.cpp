@@ -126,6 +126,18 @@ private:
             QCOMPARE(appended.count(), 0);
         }
         QCOMPARE(changed.count(), 0); // every write inside the bracket
+
+        // A file of the saved shape is read without pugixml's tree; through the tree it
+        // must read the same.
+        FactorTable throughTree;
+        fillWithMarkers(throughTree);
+        const QString treeMessage = failureOf([&] {
+            applyAnalysisFile(throughTree,
+                              readAnalysisBytes(readAnalysisFileBytes(path, MaxAnalysisFileSize),
+                                                path, nullptr, ShapeScan::Skip));
+        });
+        QCOMPARE(treeMessage, message);
+        QCOMPARE(changesFromMarkers(throughTree), message.isEmpty() ? changes : QString());
     }
 
 private slots:
