@@ -7,7 +7,8 @@
 //     page faults count on both sides;
 //   peak memory: the fresh process's peak resident size above its size just before the
 //     load, against the file size (budget <= 3.5); what the loaded table keeps beside it;
-//   save / one write of the same bytes followed by fdatasync (budget <= 2).
+//   save / one write of the same bytes followed by fdatasync (budget <= 2), of the table as
+//     filled and of the same table after a sort by its descriptions.
 // Everything is on the wall clock. Run: bench_analysisfile [rounds]; it starts itself
 // again for the fresh processes.
 
@@ -16,6 +17,7 @@
 
 #include "table/core/AnalysisFileReader.h"
 #include "table/core/AnalysisFileWriter.h"
+#include "table/core/ColumnSort.h"
 #include "table/core/FactorTable.h"
 
 #include <QFile>
@@ -189,6 +191,10 @@ int main(int argc, char **argv)
 
     // Every timed write goes to a name that no file holds: freeing the blocks of a replaced
     // file is the file system's work, the same for any way of replacing it.
+    // As a user saves after sorting: the rows' texts lie in memory in another order.
+    zw::FactorTable sorted;
+    fillFactorTable(sorted, factorDescriptions(FactorRows, 1));
+    zw::sortFactorRows(sorted, zw::DescriptionColumn, zw::SortDirection::Ascending);
     const auto removeFiles = [&] {
         QFile::remove(savedPath);
         QFile::remove(plainPath);
@@ -202,7 +208,9 @@ int main(int argc, char **argv)
                           std::abort();
                       ::fdatasync(file.handle());
                   }},
-                 {removeFiles, [&] { zw::SaveAnalysisFile(table, savedPath); }}});
+                 {removeFiles, [&] { zw::SaveAnalysisFile(table, savedPath); }},
+                 {removeFiles, [&] { zw::SaveAnalysisFile(sorted, savedPath); }}});
     printAgainstFloor("save (floor write + fdatasync)", save[1], save[0], 2);
+    printAgainstFloor("save after a sort (the same floor)", save[2], save[0], 2);
     return 0;
 }

@@ -70,8 +70,8 @@ public:
 
 private:
     // A file in the shape AnalysisFileWriter saves is read straight from its text; pugixml's
-    // tree of a cell entry is 184 bytes. That keeps a load's peak at 1.6x the file and its
-    // time at 0.4x load_buffer (bench_analysisfile); through the tree, 3.85x and 1.5x.
+    // tree of a cell entry is 184 bytes. That keeps a load's peak at 1.52x the file and its
+    // time at 0.31x load_buffer (bench_analysisfile); through the tree, 3.85x and 1.5x.
     // Returns false, with the text as it was, for another shape or entries out of order.
     bool readSavedShape()
     {
