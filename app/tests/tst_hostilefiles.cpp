@@ -132,9 +132,9 @@ private slots:
         QTest::newRow("load: no memory for the file's bytes")
             << "load"
             << "no memory for the bytes" << QStringLiteral("Not enough memory to read %Q");
-        QTest::newRow("load: no memory for the parse")
+        QTest::newRow("load: no memory for the parser's tree")
             << "load"
-            << "no memory for the parse" << QStringLiteral("Not enough memory to read %Q");
+            << "no memory for the tree" << QStringLiteral("Not enough memory to read %Q");
         for (const char *operation : {"save", "bmp"}) {
             const auto row = [&](const char *target, const QString &message) {
                 QTest::addRow("%s: %s", operation, target)
@@ -412,9 +412,14 @@ private:
             return file.open(QIODevice::WriteOnly) && file.resize(qint64(3) << 30) ? path
                                                                                    : QString();
         }
-        if (target.startsWith(QLatin1String("no memory")))
-            return writeFile(path, analysisFile(70000)) ? path
-                                                        : QString(); // 10 MB, its tree needs 28 MB
+        if (target == QLatin1String("no memory for the bytes"))
+            return writeFile(path, analysisFile(70000)) ? path : QString(); // 10 MB
+        if (target == QLatin1String("no memory for the tree")) {
+            // Not the shape the program saves, so read through the tree, which needs 28 MB.
+            QByteArray bytes = analysisFile(70000);
+            bytes.insert(bytes.indexOf("<CONFIG>"), "<!-- kein gespeichertes Format -->");
+            return writeFile(path, bytes) ? path : QString();
+        }
         if (target == QLatin1String("fifo"))
             return mkfifo(name.constData(), 0600) == 0 ? path : QString();
         if (target == QLatin1String("socket")) {
