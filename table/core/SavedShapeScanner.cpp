@@ -24,39 +24,21 @@ SavedShapeScanner::SavedShapeScanner(char *text, std::size_t size) : m_text(text
 
 bool SavedShapeScanner::readHead(Head &head)
 {
-    if (take("<?xml version=\"1.0\" encoding=\"")) {
-        const void *quote = std::memchr(m_text + m_at, '"', m_size - m_at);
-        if (!quote)
-            return false;
-        m_at = std::size_t(static_cast<const char *>(quote) - m_text) + 1;
-        if (!take("?>"))
-            return false;
-    }
-    skipSpace();
-    if (!take("<CONFIG>"))
+    std::string_view encoding;
+    if (take("<?xml version=\"1.0\" encoding=\"") && (!takeQuoted(encoding) || !take("?>")))
         return false;
-    skipSpace();
-    if (!take("<grid") || !takeAttribute("version", head.version))
+    if (!takeAfterSpace("<CONFIG>") || !takeAfterSpace("<grid") ||
+        !takeAttribute("version", head.version) || !takeAfterSpace(">"))
         return false;
-    skipSpace();
-    if (!take(">"))
-        return false;
-    skipSpace();
     std::string_view create, position;
-    if (!take("<saveoptions") || !takeAttribute("create", create) ||
-        !takeAttribute("position", position) || !takeAttribute("content", head.content))
+    if (!takeAfterSpace("<saveoptions") || !takeAttribute("create", create) ||
+        !takeAttribute("position", position) || !takeAttribute("content", head.content) ||
+        !takeAfterSpace("/>"))
         return false;
-    skipSpace();
-    if (!take("/>"))
-        return false;
-    skipSpace();
     head.cellCount = {};
-    if (take("<content>")) {
-        skipSpace();
-        if (!take("<cells") || !takeAttribute("cellcount", head.cellCount))
-            return false;
-        skipSpace();
-        if (!take(">"))
+    if (takeAfterSpace("<content>")) {
+        if (!takeAfterSpace("<cells") || !takeAttribute("cellcount", head.cellCount) ||
+            !takeAfterSpace(">"))
             return false;
         m_inCells = true;
     }
@@ -65,10 +47,9 @@ bool SavedShapeScanner::readHead(Head &head)
 
 SavedShapeScanner::Step SavedShapeScanner::next(Entry &entry)
 {
-    skipSpace();
     if (m_inCells) {
-        const std::size_t nameStart = m_at + 1;
-        if (take("<cell")) {
+        if (takeAfterSpace("<cell")) {
+            const std::size_t nameStart = m_at - 4;
             while (m_at < m_size && isDigit(m_text[m_at]))
                 ++m_at;
             entry.name = std::string_view(m_text + nameStart, m_at - nameStart);
@@ -79,21 +60,13 @@ SavedShapeScanner::Step SavedShapeScanner::next(Entry &entry)
             m_text[m_at - 1] = 0;
             m_wroteZeros = true;
             entry.text = text.data();
-            skipSpace();
-            return take("/>") ? Step::Entry : Step::OtherShape;
+            return takeAfterSpace("/>") ? Step::Entry : Step::OtherShape;
         }
-        if (!take("</cells>"))
+        if (!take("</cells>") || !takeAfterSpace("</content>"))
             return Step::OtherShape;
-        skipSpace();
-        if (!take("</content>"))
-            return Step::OtherShape;
-        skipSpace();
         m_inCells = false;
     }
-    if (!take("</grid>"))
-        return Step::OtherShape;
-    skipSpace();
-    if (!take("</CONFIG>"))
+    if (!takeAfterSpace("</grid>") || !takeAfterSpace("</CONFIG>"))
         return Step::OtherShape;
     skipSpace();
     return m_at == m_size ? Step::End : Step::OtherShape;
@@ -118,6 +91,12 @@ bool SavedShapeScanner::take(std::string_view literal)
     return false;
 }
 
+bool SavedShapeScanner::takeAfterSpace(std::string_view literal)
+{
+    skipSpace();
+    return take(literal);
+}
+
 bool SavedShapeScanner::takeSpace()
 {
     const std::size_t start = m_at;
@@ -131,17 +110,23 @@ void SavedShapeScanner::skipSpace()
         ++m_at;
 }
 
-// Whitespace, name="value"; the value must not hold a reference to no character.
-bool SavedShapeScanner::takeAttribute(std::string_view name, std::string_view &value)
+// Every byte up to the closing double quote, which is taken too.
+bool SavedShapeScanner::takeQuoted(std::string_view &value)
 {
-    if (!takeSpace() || !take(name) || !take("=\""))
-        return false;
     const void *quote = std::memchr(m_text + m_at, '"', m_size - m_at);
     if (!quote)
         return false;
     const auto end = std::size_t(static_cast<const char *>(quote) - m_text);
     value = std::string_view(m_text + m_at, end - m_at);
     m_at = end + 1;
+    return true;
+}
+
+// Whitespace, name="value"; the value must not hold a reference to no character.
+bool SavedShapeScanner::takeAttribute(std::string_view name, std::string_view &value)
+{
+    if (!takeSpace() || !take(name) || !take("=\"") || !takeQuoted(value))
+        return false;
     return value.find('&') == std::string_view::npos ||
            CheckedXmlDocument::referencesAreCharacters(value);
 }

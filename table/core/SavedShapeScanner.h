@@ -66,8 +66,10 @@ public:
 
 private:
     bool take(std::string_view literal);
+    bool takeAfterSpace(std::string_view literal);
     bool takeSpace();
     void skipSpace();
+    bool takeQuoted(std::string_view &value);
     bool takeAttribute(std::string_view name, std::string_view &value);
 
     char *const m_text;
