@@ -8,8 +8,8 @@
 //   first click   the first header click after that;
 //   later clicks  two more clicks, each on the other of two columns of unrelated texts, so
 //                 each sorts rows in random order for its column;
-//   (each from the press to the end of the repaint that follows; budget 2), and the sort
-// on a fresh table without the grid.
+//   (each from the press to the end of the repaint that follows; budget 2), the sort on a
+// fresh table without the grid, and the making of the first click's keys alone.
 //
 // "bench_sort N crafted" adds orders crafted to drive the procedure to its extremes (deep
 // nesting, many pending ranges), sorted on a thread with a 64 KiB stack; they cost a
@@ -150,6 +150,9 @@ void benchHeaderClick(const char *kind, const std::vector<std::string> &first,
     };
     std::unique_ptr<Shown> shown;
     std::unique_ptr<FactorTable> bare;
+    const std::unique_ptr<FactorTable> keysTable = makeTable(first);
+    SortBuffers keyBuffers;
+    std::vector<std::string> floorKeys;
     bool sorted = true;
     const auto results = inTurns(
         rounds, {stdSort(firstKeys),
@@ -165,7 +168,13 @@ void benchHeaderClick(const char *kind, const std::vector<std::string> &first,
                  {[&] { sorted = sorted && sortedBy(*shown->table, DirectionColumn); },
                   [&] { shown->click(DescriptionColumn); }},
                  {[&] { bare = makeTable(first); },
-                  [&] { sortFactorRows(*bare, DescriptionColumn, SortDirection::Ascending); }}});
+                  [&] { sortFactorRows(*bare, DescriptionColumn, SortDirection::Ascending); }},
+                 {[&] { keyBuffers = SortBuffers(); },
+                  [&] {
+                      fillSortKeys(*keysTable, DescriptionColumn, keyBuffers.keyBytes,
+                                   keyBuffers.keys);
+                  }},
+                 {[&] { floorKeys.clear(); }, [&] { floorKeys = lowerCased(first); }}});
     sorted = sorted && sortedBy(*shown->table, DescriptionColumn);
 
     // Later clicks in round order: the click on the second column, then on the first.
@@ -181,6 +190,10 @@ void benchHeaderClick(const char *kind, const std::vector<std::string> &first,
     printAgainstFloor("first header click after a load", results[1], results[0], 2);
     printAgainstFloor("later header clicks", later, laterFloor, 2);
     printAgainstFloor("sort alone, fresh table, no grid", results[6], results[0], 0);
+    // The floor lower-cases the same way, so this shows what laying the keys into one
+    // buffer costs, not the lower-casing.
+    std::printf(" making the keys of a column (floor: the same keys as std::string each):\n");
+    printAgainstFloor("keys of the first click, fresh buffers", results[7], results[8], 0);
 }
 
 void benchCrafted(const char *name, const std::vector<int> &ranks, int count)
