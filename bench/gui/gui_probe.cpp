@@ -8,8 +8,8 @@
 //       figures take off its smallest time (its fixed part; its spread is the machine's);
 //   load: Enter in the open dialog until rows are on screen, against pugixml's bare
 //       load_buffer of the same bytes here (budget 3, net of the key floor); and the
-//       program's peak resident memory above its size at Enter, against the file size
-//       (budget 3.5);
+//       program's peak resident memory above its size at Enter, against the file size, at its
+//       first load (budget 3.5) and at the later ones;
 //   first header click after the load (Beschreibung), and a later click on the same
 //       header after one on Richtung, until the rows have changed, against std::sort of the
 //       same lower-cased keys here (budget 2, net of the key floor);
@@ -233,6 +233,7 @@ int main(int argc, char *argv[])
     toDataPage();
     std::vector<double> keyFloor, load, loadFloor, firstClick, laterClick, sortFloor, laterFloor;
     std::vector<double> save, saveFloor, f5, peakAbove;
+    double firstLoadPeak = 0;
     for (int round = 0; round <= rounds; ++round) {
         // Round 0 warms the caches up and is not counted.
         const bool counted = round > 0;
@@ -266,6 +267,8 @@ int main(int argc, char *argv[])
             fail("no rows on screen after the load", session);
         session.focus(main.id);
         const double peak = residentBytes(session.pid(), "VmHWM:") - sizeAtEnter;
+        if (round == 0)
+            firstLoadPeak = peak;
 
         QImage before;
         std::vector<double> keys;
@@ -349,11 +352,14 @@ int main(int argc, char *argv[])
     printTimes("key to screen (Page Down, Page Up)", keyFloor);
     const Spread peak = spreadOf(peakAbove);
     const double size = double(bytes.size());
-    std::printf("  %-38s %9.1f /%9.1f /%9.1f MB   = %.2f x file size (max %.2f x)  budget <= "
-                "3.5%s\n",
-                "load, peak memory above that at Enter", peak.min / 1e6, peak.median / 1e6,
-                peak.max / 1e6, peak.median / size, peak.max / size,
-                peak.median / size > 3.5 ? "  ABOVE BUDGET" : "");
+    // A later load takes much of its memory from what the earlier table and file freed, so
+    // only the program's first load shows what a load needs.
+    std::printf("  %-38s %9.1f MB   = %.2f x file size  budget <= 3.5%s\n",
+                "load, peak memory above that at Enter", firstLoadPeak / 1e6, firstLoadPeak / size,
+                firstLoadPeak / size > 3.5 ? "  ABOVE BUDGET" : "");
+    std::printf("  %-38s %9.1f /%9.1f /%9.1f MB   = %.2f x file size (max %.2f x)\n",
+                "the same, later loads", peak.min / 1e6, peak.median / 1e6, peak.max / 1e6,
+                peak.median / size, peak.max / size);
     std::printf(" as seen, key floor included:\n");
     printAgainstFloor("load, Enter to rows", load, loadFloor, 0);
     printAgainstFloor("first header click after the load", firstClick, sortFloor, 0);
