@@ -13,6 +13,8 @@
 #include <QTest>
 #include <QUrl>
 
+#include <algorithm>
+
 using namespace zw;
 using zw::test::allCells;
 using zw::test::ScopedScriptedDialogs;
@@ -140,8 +142,9 @@ private slots:
         const QString threeFactors = m_dir.filePath(QStringLiteral("drei.xml"));
         {
             FactorTable three;
-            const char *rows[][3] = {{"Kosten", "contra", "4"}, {"Zeit", "pro", "5"},
-                                     {"Risiko", "contra", "2"}};
+            // Sorted by any other column, the rows would stand in another order.
+            const char *rows[][3] = {{"Kosten", "pro", "4"}, {"Zeit", "contra", "5"},
+                                     {"Risiko", "pro", "2"}};
             for (int r = 0; r < 3; ++r)
                 for (int c = 0; c < 3; ++c)
                     three.setCell(c + 1, r + 1, rows[r][c]);
@@ -211,6 +214,18 @@ private slots:
         QCOMPARE(grid->sorter().sortColumn(), int(DescriptionColumn));
         QVERIFY(grid->sorter().direction() == sortDirection);
         QVERIFY(!window.hasUnsavedChanges());
+        // The next click sorts by the file's texts, no key kept from the table before, and the
+        // rows move whole.
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                          grid->cellRect(DescriptionColumn, 0).center());
+        QStringList rows;
+        for (int r = 1; r < table.rowCount(); ++r)
+            rows << table.cellText(DescriptionColumn, r) + u' ' + table.cellText(StrengthColumn, r);
+        QStringList ascending = {QStringLiteral(" "), QStringLiteral("Kosten 4"),
+                                 QStringLiteral("Risiko 2"), QStringLiteral("Zeit 5")};
+        if (grid->sorter().direction() == SortDirection::Descending)
+            std::reverse(ascending.begin(), ascending.end());
+        QCOMPARE(rows, ascending);
         // Up from row 1 removes nothing: no appended row is pending any more.
         cursor.apply({{DescriptionColumn, 1}, CellMove::Rows::LeaveAppended});
         QCOMPARE(table.rowCount(), FactorTable::MinRowCount);
