@@ -9,7 +9,8 @@
 //   later clicks  two more clicks, each on the other of two columns of unrelated texts, so
 //                 each sorts rows in random order for its column;
 //   (each from the press to the end of the repaint that follows; budget 2), the sort on a
-// fresh table without the grid, and the making of the first click's keys alone.
+// fresh table without the grid, the making of the first click's keys alone, and moving the
+// rows into a random order as a sort ends (FactorTable::permuteRows).
 //
 // "bench_sort N crafted" adds orders crafted to drive the procedure to its extremes (deep
 // nesting, many pending ranges), sorted on a thread with a 64 KiB stack; they cost a
@@ -34,6 +35,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <numeric>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -153,6 +156,8 @@ void benchHeaderClick(const char *kind, const std::vector<std::string> &first,
     const std::unique_ptr<FactorTable> keysTable = makeTable(first);
     SortBuffers keyBuffers;
     std::vector<std::string> floorKeys;
+    std::vector<int> permutation;
+    std::mt19937 shuffling(1);
     bool sorted = true;
     const auto results = inTurns(
         rounds, {stdSort(firstKeys),
@@ -174,7 +179,13 @@ void benchHeaderClick(const char *kind, const std::vector<std::string> &first,
                       fillSortKeys(*keysTable, DescriptionColumn, keyBuffers.keyBytes,
                                    keyBuffers.keys);
                   }},
-                 {[&] { floorKeys.clear(); }, [&] { floorKeys = lowerCased(first); }}});
+                 {[&] { floorKeys.clear(); }, [&] { floorKeys = lowerCased(first); }},
+                 {[&] {
+                      permutation.resize(std::size_t(keysTable->rowCount()));
+                      std::iota(permutation.begin(), permutation.end(), 0);
+                      std::shuffle(permutation.begin() + 1, permutation.end(), shuffling);
+                  },
+                  [&] { keysTable->permuteRows(permutation); }}});
     sorted = sorted && sortedBy(*shown->table, DescriptionColumn);
 
     // Later clicks in round order: the click on the second column, then on the first.
@@ -194,6 +205,7 @@ void benchHeaderClick(const char *kind, const std::vector<std::string> &first,
     // buffer costs, not the lower-casing.
     std::printf(" making the keys of a column (floor: the same keys as std::string each):\n");
     printAgainstFloor("keys of the first click, fresh buffers", results[7], results[8], 0);
+    printTimes("moving the rows of a sort (permuteRows)", results[9]);
 }
 
 void benchCrafted(const char *name, const std::vector<int> &ranks, int count)
