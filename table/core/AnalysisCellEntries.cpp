@@ -6,6 +6,12 @@
 
 namespace zw {
 
+AnalysisCellEntries::AnalysisCellEntries(std::optional<std::string_view> cellCount)
+{
+    if (cellCount)
+        m_cellCount = integerValue(*cellCount, m_scratch).value_or(0);
+}
+
 std::optional<AnalysisCellEntries::Entry>
 AnalysisCellEntries::entryOf(std::string_view name, std::optional<std::string_view> column,
                              std::optional<std::string_view> row, std::uint32_t text)

@@ -26,8 +26,9 @@ public:
         std::uint32_t text = AnalysisFileContents::NoText; // offset of the raw "text" value
     };
 
-    // For a "cells" element whose "cellcount" reads as cellCount.
-    explicit AnalysisCellEntries(int cellCount = 0) : m_cellCount(cellCount) { }
+    // For a "cells" element with this raw "cellcount" value; one that is missing or no
+    // number counts 0, so no entry names a cell.
+    explicit AnalysisCellEntries(std::optional<std::string_view> cellCount = std::nullopt);
 
     // The entry an element of "cells" with this name and these raw values stands for, if
     // its name makes it one. text: the offset of the raw "text" value, or NoText.
@@ -50,7 +51,7 @@ public:
 private:
     void place(const Entry &entry);
 
-    int m_cellCount;
+    int m_cellCount = 0;
     int m_lastNumber = 0;
     std::vector<AnalysisFileContents::RowCells> m_rows;
     std::optional<int> m_rowBeyondLimit;

@@ -79,14 +79,13 @@ private:
         SavedShapeScanner::Head head;
         if (!scanner.readHead(head))
             return false;
-        m_entries = AnalysisCellEntries(
-            head.cellCount.empty() ? 0 : integerValue(head.cellCount, m_scratch).value_or(0));
+        m_entries = AnalysisCellEntries(head.cellCount);
         SavedShapeScanner::Entry entry;
         for (;;) {
             switch (scanner.next(entry)) {
             case SavedShapeScanner::Step::Entry:
                 stopIfCancelled(m_cancel);
-                if (collect(entry.name, entry.column, entry.row, entry.text))
+                if (collect(entry.name, {entry.column, entry.row, m_xml.offsetOf(entry.text)}))
                     continue;
                 [[fallthrough]];
             case SavedShapeScanner::Step::OtherShape:
@@ -114,8 +113,7 @@ private:
             }
             if (m_entriesUnordered || element.parent() != m_cells)
                 return;
-            const Raw raw = rawEntry(attributes);
-            m_entriesUnordered = !collect(element.name(), raw.column, raw.row, raw.text);
+            m_entriesUnordered = !collect(element.name(), rawEntry(attributes));
         });
         if (m_entriesUnordered)
             placeInOrderOfNumbers();
@@ -129,9 +127,7 @@ private:
         m_version = rawAttribute(grid, "version");
         m_content = rawAttribute(grid.child("saveoptions"), "content");
         m_cells = grid.child("content").child("cells");
-        const std::optional<std::string_view> cellCount = rawAttribute(m_cells, "cellcount");
-        m_entries =
-            AnalysisCellEntries(cellCount ? integerValue(*cellCount, m_scratch).value_or(0) : 0);
+        m_entries = AnalysisCellEntries(rawAttribute(m_cells, "cellcount"));
     }
 
     static std::optional<std::string_view> rawAttribute(pugi::xml_node node, const char *name)
@@ -161,15 +157,15 @@ private:
             }
     }
 
-    // A cell entry's raw values as the file gives them; text is 0-terminated in the text.
+    // A cell entry's raw values as the file gives them, and where its text stands.
     struct Raw
     {
         std::optional<std::string_view> column;
         std::optional<std::string_view> row;
-        const char *text = nullptr;
+        std::uint32_t text = Contents::NoText; // offset of the 0-terminated "text" value
     };
 
-    static Raw rawEntry(const std::vector<Attribute> &attributes)
+    Raw rawEntry(const std::vector<Attribute> &attributes) const
     {
         Raw raw;
         for (const auto &[name, value] : attributes) {
@@ -178,7 +174,7 @@ private:
             else if (std::strcmp(name, "row") == 0)
                 raw.row = value;
             else if (std::strcmp(name, "text") == 0)
-                raw.text = value;
+                raw.text = m_xml.offsetOf(value);
         }
         return raw;
     }
@@ -186,11 +182,9 @@ private:
     // Takes an entry of "cells"; false once a number does not ascend. Placing each at once
     // keeps a load through the tree at 1.2x load_buffer and its peak at 3.83x the file
     // (bench_analysisfile); 1.5x and 4.18x collecting first.
-    bool collect(std::string_view name, std::optional<std::string_view> column,
-                 std::optional<std::string_view> row, const char *text)
+    bool collect(std::string_view name, const Raw &raw)
     {
-        const auto entry =
-            m_entries.entryOf(name, column, row, text ? m_xml.offsetOf(text) : Contents::NoText);
+        const auto entry = m_entries.entryOf(name, raw.column, raw.row, raw.text);
         return !entry || m_entries.placeInOrder(*entry);
     }
 
@@ -206,9 +200,7 @@ private:
             for (const pugi::xml_attribute a : element.attributes())
                 attributes.push_back({a.name(), a.value()});
             const Raw raw = rawEntry(attributes);
-            if (const auto entry =
-                    m_entries.entryOf(element.name(), raw.column, raw.row,
-                                      raw.text ? m_xml.offsetOf(raw.text) : Contents::NoText))
+            if (const auto entry = m_entries.entryOf(element.name(), raw.column, raw.row, raw.text))
                 entries.push_back(*entry);
         }
         m_entries.placeByNumbers(std::move(entries));

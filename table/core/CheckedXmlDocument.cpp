@@ -22,11 +22,6 @@ namespace {
 
 constexpr std::size_t NoOffset = std::string_view::npos;
 
-bool isXmlSpace(char c)
-{
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
-}
-
 bool equalsIgnoringCase(std::string_view a, std::string_view b)
 {
     return QByteArrayView(a).compare(QByteArrayView(b), Qt::CaseInsensitive) == 0;
@@ -44,25 +39,25 @@ struct DeclaredEncoding
 // and its pseudo-attributes can be read; a malformed declaration is left to the parser.
 std::optional<DeclaredEncoding> declaredEncoding(std::string_view text)
 {
-    if (text.size() < 6 || text.substr(0, 5) != "<?xml" || !isXmlSpace(text[5]))
+    if (text.size() < 6 || text.substr(0, 5) != "<?xml" || !CheckedXmlDocument::isXmlSpace(text[5]))
         return std::nullopt;
     const std::size_t end = text.find("?>", 5);
     if (end == NoOffset)
         return std::nullopt;
     std::size_t i = 5;
     for (;;) {
-        while (i < end && isXmlSpace(text[i]))
+        while (i < end && CheckedXmlDocument::isXmlSpace(text[i]))
             ++i;
         const std::size_t nameStart = i;
-        while (i < end && !isXmlSpace(text[i]) && text[i] != '=')
+        while (i < end && !CheckedXmlDocument::isXmlSpace(text[i]) && text[i] != '=')
             ++i;
         const std::string_view name = text.substr(nameStart, i - nameStart);
-        while (i < end && isXmlSpace(text[i]))
+        while (i < end && CheckedXmlDocument::isXmlSpace(text[i]))
             ++i;
         if (name.empty() || i >= end || text[i] != '=')
             return std::nullopt;
         ++i;
-        while (i < end && isXmlSpace(text[i]))
+        while (i < end && CheckedXmlDocument::isXmlSpace(text[i]))
             ++i;
         if (i >= end || (text[i] != '"' && text[i] != '\''))
             return std::nullopt;

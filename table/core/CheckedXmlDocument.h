@@ -88,6 +88,9 @@ public:
     // refuses a value for which this is false.
     static bool referencesAreCharacters(std::string_view raw);
 
+    // XML's whitespace: space, tab, CR and LF.
+    static bool isXmlSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
 private:
     // The offset of p from the start of text().
     std::size_t textOffsetOf(const char *p) const { return offsetOf(p) - m_begin; }

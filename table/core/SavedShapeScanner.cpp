@@ -8,11 +8,6 @@ namespace zw {
 
 namespace {
 
-bool isXmlSpace(char c)
-{
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
-}
-
 bool isDigit(char c)
 {
     return c >= '0' && c <= '9';
@@ -35,11 +30,13 @@ bool SavedShapeScanner::readHead(Head &head)
         !takeAttribute("position", position) || !takeAttribute("content", head.content) ||
         !takeAfterSpace("/>"))
         return false;
-    head.cellCount = {};
+    head.cellCount.reset();
     if (takeAfterSpace("<content>")) {
-        if (!takeAfterSpace("<cells") || !takeAttribute("cellcount", head.cellCount) ||
+        std::string_view cellCount;
+        if (!takeAfterSpace("<cells") || !takeAttribute("cellcount", cellCount) ||
             !takeAfterSpace(">"))
             return false;
+        head.cellCount = cellCount;
         m_inCells = true;
     }
     return true;
@@ -106,7 +103,7 @@ bool SavedShapeScanner::takeSpace()
 
 void SavedShapeScanner::skipSpace()
 {
-    while (m_at < m_size && isXmlSpace(m_text[m_at]))
+    while (m_at < m_size && CheckedXmlDocument::isXmlSpace(m_text[m_at]))
         ++m_at;
 }
 
@@ -125,9 +122,7 @@ bool SavedShapeScanner::takeQuoted(std::string_view &value)
 // Whitespace, name="value"; the value must not hold a reference to no character.
 bool SavedShapeScanner::takeAttribute(std::string_view name, std::string_view &value)
 {
-    if (!takeSpace() || !take(name) || !take("=\"") || !takeQuoted(value))
-        return false;
-    return value.find('&') == std::string_view::npos ||
+    return takeSpace() && take(name) && take("=\"") && takeQuoted(value) &&
            CheckedXmlDocument::referencesAreCharacters(value);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string_view>
 
 namespace zw {
@@ -38,9 +39,9 @@ public:
     // The raw values of the elements above the entries.
     struct Head
     {
-        std::string_view version;   // of <grid>
-        std::string_view content;   // of <saveoptions>
-        std::string_view cellCount; // of <cells>; empty when there is no <content>
+        std::string_view version;                  // of <grid>
+        std::string_view content;                  // of <saveoptions>
+        std::optional<std::string_view> cellCount; // of <cells>; none without <content>
     };
 
     // One <cellK .../>: its name and raw values; text is 0-terminated in the text.

@@ -26,7 +26,7 @@ QByteArray scanned(const QByteArray &document)
     if (taken) {
         out =
             QByteArray::fromStdString(std::string(head.version) + ' ' + std::string(head.content) +
-                                      ' ' + std::string(head.cellCount));
+                                      ' ' + std::string(head.cellCount.value_or("")));
         SavedShapeScanner::Entry entry;
         for (;;) {
             const SavedShapeScanner::Step step = scanner.next(entry);
