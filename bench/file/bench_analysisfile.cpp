@@ -13,6 +13,7 @@
 // again for the fresh processes.
 
 #include "FactorTexts.h"
+#include "ProcessMemory.h"
 #include "Rounds.h"
 
 #include "table/core/AnalysisFileReader.h"
@@ -30,7 +31,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -46,26 +46,6 @@ namespace {
 
 constexpr int FactorRows = 100000;
 
-// Resident memory of this process in bytes, now ("VmRSS:") or at its peak ("VmHWM:").
-long long residentBytes(const char *field)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind(field, 0) == 0)
-            return std::atoll(line.c_str() + std::strlen(field)) * 1024;
-    return -1;
-}
-
-// Sets the peak to the present (Linux 4.0 and later).
-void resetResidentPeak()
-{
-    if (FILE *file = std::fopen("/proc/self/clear_refs", "w")) {
-        std::fputs("5", file);
-        std::fclose(file);
-    }
-}
-
 std::string fileBytes(const char *path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -77,25 +57,25 @@ int runFresh(std::string_view what, const char *path)
 {
     if (what == "--fresh-load") {
         auto table = std::make_unique<zw::FactorTable>();
-        const long long before = residentBytes("VmRSS:");
+        const long long before = statusBytes("VmRSS:");
         resetResidentPeak();
         const double start = wallSeconds();
         zw::LoadAnalysisFile(*table, path);
         const double seconds = wallSeconds() - start;
-        const long long peak = residentBytes("VmHWM:");
-        const long long after = residentBytes("VmRSS:");
+        const long long peak = statusBytes("VmHWM:");
+        const long long after = statusBytes("VmRSS:");
         std::printf("%.6f %lld %lld\n", seconds, peak - before, after - before);
         return table->rowCount() == FactorRows + 1 ? 0 : 1;
     }
     if (what == "--fresh-parse") {
         const std::string bytes = fileBytes(path);
-        const long long before = residentBytes("VmRSS:");
+        const long long before = statusBytes("VmRSS:");
         resetResidentPeak();
         const double start = wallSeconds();
         pugi::xml_document document;
         const bool parsed = bool(document.load_buffer(bytes.data(), bytes.size()));
         const double seconds = wallSeconds() - start;
-        const long long peak = residentBytes("VmHWM:");
+        const long long peak = statusBytes("VmHWM:");
         std::printf("%.6f %lld %lld\n", seconds, peak - before, 0LL);
         return parsed ? 0 : 1;
     }

@@ -23,6 +23,7 @@
 // Usage: zw_gui_probe [rounds] [factor rows] [program]
 
 #include "FactorTexts.h"
+#include "ProcessMemory.h"
 #include "ProgramSteps.h"
 #include "Rounds.h"
 
@@ -90,26 +91,6 @@ double timedKey(E2eSession &session, const QString &key, const std::function<boo
     return timedUntil(session,
                       {QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("0"), key},
                       done);
-}
-
-// The program's resident memory in bytes, now ("VmRSS:") or at its peak ("VmHWM:").
-double residentBytes(qint64 pid, const char *field)
-{
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith(field))
-            return line.mid(int(qstrlen(field))).trimmed().split(' ').first().toDouble() * 1024;
-    return -1;
-}
-
-// Sets the program's peak resident size to the present (Linux 4.0 and later).
-void resetResidentPeak(qint64 pid)
-{
-    QFile clear(QStringLiteral("/proc/%1/clear_refs").arg(pid));
-    if (clear.open(QIODevice::WriteOnly))
-        clear.write("5");
 }
 
 std::vector<std::string> lowerCasedColumn(const zw::FactorTable &table, int column)
@@ -254,7 +235,7 @@ int main(int argc, char *argv[])
         moveAside(open);
         session.waitForStill(main.id);
         resetResidentPeak(session.pid());
-        const double sizeAtEnter = residentBytes(session.pid(), "VmRSS:");
+        const double sizeAtEnter = double(statusBytes("VmRSS:", session.pid()));
         const double loaded = timedKey(session, QStringLiteral("Return"), changedFrom(empty));
         double start = wallSeconds();
         {
@@ -266,7 +247,7 @@ int main(int argc, char *argv[])
         if (loaded < 0 || session.waitForStill(main.id).isNull())
             fail("no rows on screen after the load", session);
         session.focus(main.id);
-        const double peak = residentBytes(session.pid(), "VmHWM:") - sizeAtEnter;
+        const double peak = double(statusBytes("VmHWM:", session.pid())) - sizeAtEnter;
         if (round == 0)
             firstLoadPeak = peak;
 

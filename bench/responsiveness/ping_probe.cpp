@@ -6,10 +6,10 @@
 // per action (min, median and max over the rounds). The budget is 250 ms.
 //
 // Usage: zw_ping_probe [rounds] [part of an action's name, to run only those]
+#include "ProcessMemory.h"
 #include "ProgramSteps.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QProcess>
 
 #include <xcb/xcb.h>
@@ -161,18 +161,6 @@ struct Action
 
 constexpr long long LimitedHeadroom = 6LL << 20;
 
-// The program's address space in bytes ("VmSize:" of /proc/<pid>/status); 0 when unknown.
-long long addressSpace(qint64 pid)
-{
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmSize:"))
-            return line.mid(7).trimmed().split(' ').first().toLongLong() * 1024;
-    return 0;
-}
-
 // Lowers the running program's address-space limit (prlimit(1), from util-linux).
 bool limitAddressSpace(qint64 pid, long long bytes)
 {
@@ -287,7 +275,8 @@ int main(int argc, char *argv[])
             if (!main || !action.prepare(session, main))
                 return std::fprintf(stderr, "%s: preparing failed\n", action.name), 1;
             if (action.limitedMemory &&
-                !limitAddressSpace(session.pid(), addressSpace(session.pid()) + LimitedHeadroom))
+                !limitAddressSpace(session.pid(), zw::bench::statusBytes("VmSize:", session.pid()) +
+                                                      LimitedHeadroom))
                 return std::fprintf(stderr, "%s: no address-space limit\n", action.name), 1;
             if (!action.act(session, main))
                 return std::fprintf(stderr, "%s: the action failed\n", action.name), 1;
