@@ -44,24 +44,39 @@ constexpr std::string_view firstUtf16Units(std::string_view text, std::size_t ma
     return text;
 }
 
+// The most bytes one character takes.
+constexpr std::size_t MaxSequenceLength = 4;
+
+// Writes the UTF-8 form of code, which is at most U+10FFFF, to to and returns its length.
+constexpr std::size_t encode(char32_t code, char *to)
+{
+    if (code < 0x80) {
+        to[0] = char(code);
+        return 1;
+    }
+    if (code < 0x800) {
+        to[0] = char(0xC0 | (code >> 6));
+        to[1] = char(0x80 | (code & 0x3F));
+        return 2;
+    }
+    if (code < 0x10000) {
+        to[0] = char(0xE0 | (code >> 12));
+        to[1] = char(0x80 | ((code >> 6) & 0x3F));
+        to[2] = char(0x80 | (code & 0x3F));
+        return 3;
+    }
+    to[0] = char(0xF0 | (code >> 18));
+    to[1] = char(0x80 | ((code >> 12) & 0x3F));
+    to[2] = char(0x80 | ((code >> 6) & 0x3F));
+    to[3] = char(0x80 | (code & 0x3F));
+    return 4;
+}
+
 // Appends the UTF-8 form of code, which is at most U+10FFFF.
 inline void append(std::string &out, char32_t code)
 {
-    if (code < 0x80) {
-        out += char(code);
-    } else if (code < 0x800) {
-        out += char(0xC0 | (code >> 6));
-        out += char(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-        out += char(0xE0 | (code >> 12));
-        out += char(0x80 | ((code >> 6) & 0x3F));
-        out += char(0x80 | (code & 0x3F));
-    } else {
-        out += char(0xF0 | (code >> 18));
-        out += char(0x80 | ((code >> 12) & 0x3F));
-        out += char(0x80 | ((code >> 6) & 0x3F));
-        out += char(0x80 | (code & 0x3F));
-    }
+    char bytes[MaxSequenceLength];
+    out.append(bytes, encode(code, bytes));
 }
 
 // The length of the valid UTF-8 sequence that text starts with, 0 when it starts with none:

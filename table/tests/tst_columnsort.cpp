@@ -371,6 +371,16 @@ private slots:
             << QByteArray("\xF4\x90\x80\x80\xF5\xFF") << QByteArray("\xF4\x90\x80\x80\xF5\xFF");
         QTest::newRow("NUL bytes") << QByteArray("A\0B", 3) << QByteArray("a\0b", 3);
         QTest::newRow("empty") << QByteArray() << QByteArray();
+        QTest::newRow("German sentence") << QByteArray("ÄRGER ÜBER DIE STRAẞE, Öl UND KÄSE")
+                                         << QByteArray("ärger über die straße, öl und käse");
+        QTest::newRow("a key longer than its text")
+            << QByteArray("İİİİİİİİİİ") << QByteArray("i\xCC\x87").repeated(10);
+        QTest::newRow("a key shorter than its text")
+            << QByteArray("\xE2\x84\xAA\xE2\x84\xAA\xE2\x84\xAA\xE2\x84\xAAKELVIN")
+            << QByteArray("kkkkkelvin");
+        QTest::newRow("ASCII around bytes above it")
+            << QByteArray("AB\x80\xC0\xFF\xC3\x84YZ@[`{")
+            << QByteArray("ab\x80\xC0\xFF\xC3\xA4yz@[`{");
     }
     void shouldLowerCaseFullyAndKeepInvalidBytes()
     {
@@ -382,6 +392,16 @@ private slots:
         std::string appended = "prefix";
         appendLowerCaseUtf8(appended, bytes(text));
         QCOMPARE(appended, "prefix" + actual);
+
+        // ASCII is lowered eight bytes at a time: the text at every place within such a
+        // word, between runs of capitals. The spaces keep the final-sigma rule as it was.
+        for (int lead = 0; lead <= 16; ++lead) {
+            const QByteArray before = QByteArray("ABCDEFGHIJKLMNOPQ").left(lead) + ' ';
+            const QByteArray after = " RSTUVWXYZ@[";
+            const std::string padded = lowerCaseUtf8(bytes(before + text + after));
+            QCOMPARE(QByteArray(padded.data(), qsizetype(padded.size())).toHex(' '),
+                     (before.toLower() + key + after.toLower()).toHex(' '));
+        }
     }
 
     void shouldCompareLowerCasedBytes_data()
