@@ -59,6 +59,9 @@ public:
     const ColumnSorter &sorter() const { return m_sorter; }
     // Where a header click's sort runs; without one it runs at once on this thread.
     void setTaskRunner(TaskRunner runner) { m_taskRunner = std::move(runner); }
+    // Takes sort keys made ahead for the texts the table now holds (see
+    // SortKeyCache::takeKeys), so that the next header click only sorts.
+    void takeSortKeys(SortKeyCache &keys) { m_sortKeys.takeKeys(keys); }
 
     QLineEdit *editor() const { return m_editor; }
     bool isEditorOpen() const { return m_editorOpen; }

@@ -248,7 +248,7 @@ private slots:
         const std::array<const char *, 8> texts = {"", "Kosten für A", "kosten für a", "Äpfel",
                                                    "ÄPFEL", "ΟΔΟΣ", "Schulung der B", "z"};
         FactorTable table;
-        table.ensureRowCount(40);
+        table.ensureRowCount(12);
         SortKeyCache kept(table);
         connect(&table, &FactorTable::cellChanged, this,
                 [&](int col, int row) { kept.cellChanged(col, row); });
@@ -266,7 +266,7 @@ private slots:
         };
 
         int clicks = 0;
-        for (int step = 0; step < 600; ++step) {
+        for (int step = 0; step < 1500; ++step) {
             const int col = int(random() % FactorTable::ColCount);
             const int row = 1 + int(random() % unsigned(table.rowCount() - 1));
             const char *text = texts[random() % texts.size()];
