@@ -8,7 +8,6 @@
 #include "app/unitZugwaage.h"
 #include "common/CatchPoint.h"
 
-#include <QDir>
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
@@ -53,10 +52,13 @@ ZugwaageApplication::ZugwaageApplication(int &argc, char **argv) : QApplication(
 {
     setApplicationVersion(QStringLiteral(ZW_FILE_VERSION));
     initialiseResources();
+    // The window offers the sizes a title bar and a task bar draw (up to 64 pixels, 32 at
+    // scale 2); larger ones come from the installed icon theme. Every size offered is decoded
+    // and sent to the X server at start: with 128 and 256 too, start-up took 1.16x the bare
+    // Qt program (zw_startup_bench, mapped); 1.01x to 1.06x without.
     QIcon icon;
-    const QDir icons(QStringLiteral(":/zugwaage"), QStringLiteral("zugwaage-*.png"));
-    for (const QString &name : icons.entryList())
-        icon.addFile(icons.filePath(name));
+    for (const int size : {16, 22, 24, 32, 48, 64})
+        icon.addFile(QStringLiteral(":/zugwaage/zugwaage-%1.png").arg(size), QSize(size, size));
     setWindowIcon(icon);
     // Desktops find the installed desktop entry (and its icon) by this name.
     setDesktopFileName(QStringLiteral("org.example.zugwaage"));
