@@ -434,9 +434,11 @@ void TfrmZugwaage::openAnalysisFile(const QString &path)
     // starts with no text at all, so a refused file leaves this one as it was. That table
     // belongs to the GUI thread but is connected to nothing, so the worker may fill it: its
     // signals reach no one and it gets no events. Only the swap below touches the window.
-    // The sort keys of every column are made there too, once the file is freed: the first
-    // header click then only sorts. Keeps that click at 1.6x std::sort (zw_gui_probe, median
-    // of three runs); 1.85x making them at the click.
+    // The sort keys of every column are made there too, once the file is freed, so that the
+    // first header click only sorts: 1.6x std::sort (zw_gui_probe, median of five runs); 1.85x
+    // making them at the click. Only up to MaxKeysAhead: a huge table would hold that much
+    // more memory for sorts that may never come; there the first click on a column makes
+    // its keys.
     FactorTable loaded;
     SortKeyCache loadedKeys(loaded);
     if (!WorkerTask::run(this, QStringLiteral("Laden \u2026"), [&](const std::atomic_bool &cancel) {
@@ -445,6 +447,10 @@ void TfrmZugwaage::openAnalysisFile(const QString &path)
                 loaded.clearAll();
                 applyAnalysisFile(loaded, contents, &cancel);
             }
+            // The keys of 100,000 rows of realistic texts take about 12 MB.
+            constexpr std::size_t MaxKeysAhead = 64 << 20;
+            if (SortKeyCache::bytesForAllKeys(loaded) > MaxKeysAhead)
+                return;
             try {
                 for (int column = 0; column < FactorTable::ColCount && !cancel; ++column)
                     loadedKeys.makeKeys(column);

@@ -116,6 +116,15 @@ void SortKeyCache::makeKeys(int column)
     keysByRow(byRow, column);
 }
 
+std::size_t SortKeyCache::bytesForAllKeys(const FactorTable &table)
+{
+    std::size_t bytes = 0;
+    for (int row = 1; row < table.rowCount(); ++row)
+        for (int column = 0; column < FactorTable::ColCount; ++column)
+            bytes += table.cell(column, row).size() + sizeof(SortBuffers::Key) + sizeof(int);
+    return bytes;
+}
+
 std::string_view SortKeyCache::fill(SortBuffers &buffers, int column)
 {
     keysByRow(buffers.keys, column);

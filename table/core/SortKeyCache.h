@@ -33,6 +33,9 @@ public:
 
     // Makes the keys of column unless they are kept. Only reads the table, as fill() does.
     void makeKeys(int column);
+    // About the bytes the keys of every column of table take: their texts' bytes and a key
+    // and a slot per row and column.
+    static std::size_t bytesForAllKeys(const FactorTable &table);
     // Sets buffers.keys to the keys of column, rows 0 .. rowCount() - 1 (row 0's unused),
     // making them first when none are kept, and returns the bytes they point into (valid
     // until the next notice). Only reads the table, so it may run on the sort's worker while
