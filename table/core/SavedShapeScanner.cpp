@@ -13,6 +13,19 @@ bool isDigit(char c)
     return c >= '0' && c <= '9';
 }
 
+// An encoding's name as XML writes it: a letter, then letters, digits, '.', '_' or '-'.
+// Anything else in the declaration (a "?>" that ends it early, say) is the parser's to judge.
+bool isEncodingName(std::string_view name)
+{
+    const auto isLetter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+    if (name.empty() || !isLetter(name.front()))
+        return false;
+    for (const char c : name)
+        if (!isLetter(c) && !isDigit(c) && c != '.' && c != '_' && c != '-')
+            return false;
+    return true;
+}
+
 } // namespace
 
 SavedShapeScanner::SavedShapeScanner(char *text, std::size_t size) : m_text(text), m_size(size) { }
@@ -20,7 +33,8 @@ SavedShapeScanner::SavedShapeScanner(char *text, std::size_t size) : m_text(text
 bool SavedShapeScanner::readHead(Head &head)
 {
     std::string_view encoding;
-    if (take("<?xml version=\"1.0\" encoding=\"") && (!takeQuoted(encoding) || !take("?>")))
+    if (take("<?xml version=\"1.0\" encoding=\"") &&
+        (!takeQuoted(encoding) || !isEncodingName(encoding) || !take("?>")))
         return false;
     if (!takeAfterSpace("<CONFIG>") || !takeAfterSpace("<grid") ||
         !takeAttribute("version", head.version) || !takeAfterSpace(">"))

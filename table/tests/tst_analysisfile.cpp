@@ -744,6 +744,11 @@ private slots:
         QTest::newRow("lines before an unsupported encoding count past an invalid byte")
             << QByteArray("<?xml version=\"1\xFF\"\n encoding=\"bad\"?><CONFIG/>")
             << start + QStringLiteral("(line 2 pos 12): Encoding 'bad' is not supported");
+        QTest::newRow("a \"?>\" in the declaration's encoding ends it there")
+            << QByteArray("<?xml version=\"1.0\" encoding=\"UTF<?pi?>-8\"?>\r\n<CONFIG>\r\n  "
+                          "<grid version=\"3\">\r\n    <saveoptions create=\"False\" "
+                          "position=\"False\" content=\"True\"/>\r\n  </grid>\r\n</CONFIG>\r\n")
+            << start + QStringLiteral("(line 1 pos 43): Error parsing start element tag");
         QTest::newRow("reference fault after a broken element name")
             << QByteArray("<CONFIG\n a=\"&#0;\"/>")
             << start + QStringLiteral("(line 2 pos 5): Invalid character reference");

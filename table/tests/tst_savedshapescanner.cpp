@@ -121,6 +121,10 @@ private slots:
         QTest::newRow("a standalone declaration")
             << QByteArray(withCells(Two)).replace("?>", " standalone=\"yes\"?>") << other;
         QTest::newRow("whitespace before the declaration") << " " + withCells(Two) << other;
+        // The parser ends the declaration at the first "?>".
+        for (const char *encoding : {"UTF<?pi?>-8", "UTF?>-8", "UTF 8", ""})
+            QTest::newRow(qPrintable(QStringLiteral("encoding \"%1\"").arg(encoding)))
+                << QByteArray(withCells(Two)).replace("UTF-8", encoding) << other;
         QTest::newRow("another root")
             << QByteArray(withCells(Two)).replace("CONFIG", "CONFIX") << other;
         QTest::newRow("a text never closed")
