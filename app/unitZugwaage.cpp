@@ -447,7 +447,7 @@ void TfrmZugwaage::openAnalysisFile(const QString &path)
                 loaded.clearAll();
                 applyAnalysisFile(loaded, contents, &cancel);
             }
-            // The keys of 100,000 rows of realistic texts take about 12 MB.
+            // The keys of 100,000 rows of realistic texts take about 13 MB.
             constexpr std::size_t MaxKeysAhead = 64 << 20;
             if (SortKeyCache::bytesForAllKeys(loaded) > MaxKeysAhead)
                 return;

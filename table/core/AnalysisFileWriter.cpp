@@ -15,8 +15,6 @@ namespace zw {
 
 namespace {
 
-constexpr int PrefetchAhead = 16;
-
 // Writes the document element by element, in the order of the file, into one buffer that
 // goes to the sink whenever it is full.
 class AnalysisFileWriter
@@ -64,8 +62,7 @@ private:
                 // A sort leaves the rows' texts scattered in memory, and each column visits
                 // every row: asking for the text some rows ahead keeps a save after a sort
                 // at 1.6x write + fdatasync (bench_analysisfile); 2.7x without.
-                if (r + PrefetchAhead < rows)
-                    __builtin_prefetch(m_table.cell(c, r + PrefetchAhead).data());
+                m_table.prefetchCell(c, r + FactorTable::PrefetchRowsAhead);
                 if (const std::string_view text = m_table.cell(c, r); !text.empty())
                     writeCell(++number, c, r, text);
             }

@@ -33,8 +33,7 @@ void fillSortKeys(const FactorTable &table, int column, std::string &bytes,
         // After a sort the rows' texts lie scattered in memory: each is asked for ahead.
         // Keeps the keys of a click after another at 2.4 ms (zw_gui_probe, Richtung); 5.5 ms
         // without.
-        if (row + 16 < rows)
-            __builtin_prefetch(table.cell(column, row + 16).data());
+        table.prefetchCell(column, row + FactorTable::PrefetchRowsAhead);
         keys[std::size_t(row)] = appendSortKey(bytes, table.cell(column, row));
     }
 }

@@ -78,6 +78,15 @@ public:
             return {};
         return m_rows[std::size_t(row)].text(col);
     }
+    // How many rows ahead a pass over every row asks for the texts it will read.
+    static constexpr int PrefetchRowsAhead = 16;
+    // Asks the processor to fetch the text of a cell that a pass over the rows reads soon: a
+    // sort leaves the rows' texts scattered in memory. Only a hint; outside the table nothing.
+    void prefetchCell(int col, int row) const
+    {
+        if (contains(col, row))
+            __builtin_prefetch(m_rows[std::size_t(row)].text(col).data());
+    }
     QString cellText(int col, int row) const
     {
         const std::string_view text = cell(col, row);

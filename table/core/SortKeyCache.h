@@ -56,7 +56,7 @@ private:
     bool inStep() const;
     void sync();
     bool anyKept() const;
-    // Fills buffers.keys with column's keys by row, made now when none are kept.
+    // Sets byRow to column's keys by row, making them first when the column has none kept.
     void keysByRow(std::vector<SortBuffers::Key> &byRow, int column);
 
     const FactorTable &m_table;
