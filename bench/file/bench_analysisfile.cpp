@@ -8,7 +8,9 @@
 //   peak memory: the fresh process's peak resident size above its size just before the
 //     load, against the file size (budget <= 3.5); what the loaded table keeps beside it;
 //   save / one write of the same bytes followed by fdatasync (budget <= 2), of the table as
-//     filled and of the same table after a sort by its descriptions.
+//     filled and of the same table after a sort by its descriptions;
+//   the save's bytes alone: the writer making the document into its pieces, against copying
+//     the same bytes piece by piece (no budget: the part of the save that is not the disk's).
 // Everything is on the wall clock. Run: bench_analysisfile [rounds]; it starts itself
 // again for the fresh processes.
 
@@ -31,6 +33,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -192,5 +195,20 @@ int main(int argc, char **argv)
                  {removeFiles, [&] { zw::SaveAnalysisFile(sorted, savedPath); }}});
     printAgainstFloor("save (floor write + fdatasync)", save[1], save[0], 2);
     printAgainstFloor("save after a sort (the same floor)", save[2], save[0], 2);
+
+    std::vector<char> piece(zw::AnalysisChunkSize);
+    const auto keep = [&piece](std::string_view bytes) {
+        std::memcpy(piece.data(), bytes.data(), bytes.size());
+    };
+    const auto made = inTurns(
+        rounds, {{{},
+                  [&] {
+                      for (std::size_t at = 0; at < bytes.size(); at += zw::AnalysisChunkSize)
+                          keep(std::string_view(bytes).substr(at, zw::AnalysisChunkSize));
+                  }},
+                 {{}, [&] { zw::writeAnalysisBytes(table, keep); }},
+                 {{}, [&] { zw::writeAnalysisBytes(sorted, keep); }}});
+    printAgainstFloor("save's bytes (floor copying them)", made[1], made[0], 0);
+    printAgainstFloor("the same after a sort", made[2], made[0], 0);
     return 0;
 }
