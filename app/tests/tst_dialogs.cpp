@@ -18,10 +18,12 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <functional>
 
 using namespace zw;
@@ -125,6 +127,14 @@ class TestDialogs : public QObject
     Q_OBJECT
 
 private slots:
+    // As the program does: Qt's file dialog keeps its history in the user's settings, which
+    // no test may write.
+    void initTestCase()
+    {
+        for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
+            QSettings::setPath(format, QSettings::UserScope, QStringLiteral("/dev/null"));
+    }
+
     void messageBoxHasTheTitleTextAndOneOkButtonAndAnyWayOfClosingJustClosesIt_data()
     {
         QTest::addColumn<Closing>("closing");
@@ -305,6 +315,14 @@ private slots:
 
         QVERIFY(openEnabled);
         QCOMPARE(chosen.value_or(QStringLiteral("nothing")), typed);
+        // The dialog, with its file model and loader thread, goes once the event loop runs.
+        const auto fileDialogsLeft = [] {
+            const QWidgetList windows = QApplication::topLevelWidgets();
+            return std::count_if(windows.begin(), windows.end(), [](QWidget *window) {
+                return qobject_cast<QFileDialog *>(window) != nullptr;
+            });
+        };
+        QTRY_COMPARE(fileDialogsLeft(), 0);
     }
 
     void failureDialogEndsTheProgramUnlessTheAnswerIsOk_data()
