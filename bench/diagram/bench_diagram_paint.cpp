@@ -8,13 +8,16 @@
 // of the sums; maximised also the repaint of a dialog's area with nothing changed; at the start size also on a table whose last strength is no number, so the
 // sums run to the last row and the failure is marked. Every paint passes over all rows for
 // the blank test and the sums, from row classes kept between paints; that pass, and the
-// same pass reading every row's texts, are timed in turn with the paints. Figures are
-// min / median / max over the paints.
+// same pass reading every row's texts, are timed in turn with the paints. Also the first
+// paint after a sort of a table with realistic texts, which classifies every row again.
+// Figures are min / median / max over the paints.
+#include "FactorTexts.h"
 #include "Rounds.h"
 
 #include "diagram/core/DiagramLayout.h"
 #include "diagram/core/RowClasses.h"
 #include "diagram/gui/DiagramBox.h"
+#include "table/core/ColumnSort.h"
 #include "table/core/FactorTable.h"
 
 #include <QApplication>
@@ -110,6 +113,27 @@ int main(int argc, char *argv[])
                                     "a 16 ms frame", 1);
         zw::bench::printAgainstTime("maximised, a dialog's area exposed", large.exposedPart,
                                     0.016, "a 16 ms frame", 1);
+    }
+    {
+        // The first paint after a sort, as F5 after a click on a header: the rows' texts lie
+        // scattered in memory, and every row is classified again.
+        FactorTable table;
+        zw::bench::fillFactorTable(table, zw::bench::factorDescriptions(100000, 1));
+        DiagramBox box(table);
+        box.resize(start);
+        box.show();
+        QApplication::processEvents();
+        box.repaint();
+        int sorts = 0;
+        const auto times =
+            zw::bench::inTurns(Rounds, {{[&] {
+                                             sortFactorRows(table, DescriptionColumn,
+                                                            ++sorts % 2 ? SortDirection::Descending
+                                                                        : SortDirection::Ascending);
+                                         },
+                                         [&] { box.repaint(); }}});
+        zw::bench::printAgainstTime("100,000 rows after a sort, 704 x 430", times[0], 0.016,
+                                    "a 16 ms frame", 1);
     }
     {
         const auto table = tableOf(100000, Ending::Failure);
