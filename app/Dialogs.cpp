@@ -156,7 +156,8 @@ std::optional<QString> QtDialogs::askFileName(QWidget *owner, const FileDialogRe
 {
     // Deleted only once the program is back in its event loop: taking a file dialog down
     // (its settings, its file model and that model's loader thread) costs about 3 ms, which
-    // a save would wait for (zw_gui_probe's save 1.59x; 1.69x deleted at once).
+    // a save waited for (zw_gui_probe's save, medians of three runs each: 1.35x, 1.39x,
+    // 1.87x; 1.91x, 1.37x, 1.82x deleted at once).
     auto *dialog = new QFileDialog(owner, request.title);
     const auto deleteLater = qScopeGuard([kept = QPointer(dialog)] {
         if (kept)

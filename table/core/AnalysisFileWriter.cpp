@@ -121,6 +121,7 @@ private:
         at = append(at, Start);
         at = append(at, number);
         at = append(at, Column);
+        static_assert(FactorTable::ColCount <= 10, "a column is one digit");
         *at++ = char('0' + column);
         at = append(at, Row);
         at = append(at, row);
