@@ -6,6 +6,12 @@
 
 namespace zw::utf8 {
 
+// The byte with an ASCII capital lowered; every other byte as it is.
+constexpr char lowerAscii(char byte)
+{
+    return byte >= 'A' && byte <= 'Z' ? char(byte + ('a' - 'A')) : byte;
+}
+
 // Whether byte continues a UTF-8 sequence rather than starting a character.
 constexpr bool isContinuation(char byte)
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/Utf8.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <optional>
@@ -23,16 +25,11 @@ inline int digitValue(char c)
     return -1;
 }
 
-inline char asciiLower(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
-}
-
 inline bool equalsAsciiLower(std::string_view text, std::string_view lower)
 {
     return text.size() == lower.size() &&
            std::equal(text.begin(), text.end(), lower.begin(),
-                      [](char a, char b) { return asciiLower(a) == b; });
+                      [](char a, char b) { return utf8::lowerAscii(a) == b; });
 }
 
 } // namespace detail

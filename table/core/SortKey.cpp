@@ -71,11 +71,6 @@ constexpr std::uint64_t lowerAsciiWord(std::uint64_t word)
     return word | ((fromA & ~pastZ) & HighBits) >> 2; // 0x80 >> 2 is 'a' - 'A'
 }
 
-constexpr char lowerAscii(char byte)
-{
-    return byte >= 'A' && byte <= 'Z' ? char(byte + ('a' - 'A')) : byte;
-}
-
 // The character that text starts with and its length in bytes; length 0 when text does
 // not start with a valid UTF-8 sequence.
 struct Character
@@ -155,7 +150,7 @@ void appendLowerCaseUtf8(std::string &out, std::string_view utf8)
             if (ascii == 8)
                 continue;
         } else if (static_cast<unsigned char>(utf8[i]) < 0x80) {
-            out[to++] = lowerAscii(utf8[i++]);
+            out[to++] = utf8::lowerAscii(utf8[i++]);
             continue;
         }
         char lowered[utf8::MaxSequenceLength];
