@@ -166,8 +166,9 @@ TfrmZugwaage::TfrmZugwaage(QWidget *parent)
             [this] { guarded([&] { bringToFront(tbsDaten); }); });
 
     // A header click sorts on a worker thread, with progress and cancel.
-    sgdDaten->setTaskRunner([this](const QString &label, const WorkerTask::Work &work) {
-        return WorkerTask::run(this, label, work);
+    sgdDaten->setTaskRunner([this](const QString &label, TaskWork work, TaskDone done) {
+        if (WorkerTask::run(this, label, work))
+            done();
     });
 
     buildMenu();

@@ -5,7 +5,7 @@
 ZW_BUILD_PACKAGES=(
     cmake ninja-build g++              # tool chain
     qt6-base-dev libpugixml-dev        # Qt 6 (with its X11 platform plugin), XML
-    libxcb1-dev                        # the clipboard read beside the window; the e2e harness
+    libxcb1-dev                        # the end-to-end harness (X windows, drops, pixels)
     fonts-dejavu-core                  # a minimal system has no font at all
     dpkg-dev file                      # the Debian package's dependencies (dpkg-shlibdeps)
 )

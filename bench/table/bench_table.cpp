@@ -174,7 +174,7 @@ int main(int argc, char *argv[])
     // thread waits for; their time is taken off, what is left is the GUI thread's part.
     double workSeconds = 0;
     std::vector<double> onWorker;
-    largest.grid->setTaskRunner([&](const QString &, const auto &work) {
+    largest.grid->setTaskRunner([&](const QString &, const zw::TaskWork &work, const zw::TaskDone &done) {
         const auto start = std::chrono::steady_clock::now();
         std::thread worker([&] {
             const std::atomic_bool never = false;
@@ -182,7 +182,7 @@ int main(int argc, char *argv[])
         });
         worker.join();
         workSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        return true;
+        done();
     });
     int round = 0;
     auto pastes = zw::bench::inTurns(

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <compare>
+#include <memory>
 #include <numeric>
 #include <string>
 #include <string_view>
@@ -139,16 +140,6 @@ SortStats sortOrder(const FactorTable &table, int column, SortDirection directio
     return stats;
 }
 
-bool runTask(const TaskRunner &runner, const QString &label,
-             const std::function<void(const std::atomic_bool &)> &work)
-{
-    if (runner)
-        return runner(label, work);
-    const std::atomic_bool never = false;
-    work(never);
-    return true;
-}
-
 void ColumnSorter::headerClicked(FactorTable &table, int column, const TaskRunner &runner,
                                  SortKeyCache *keptKeys)
 {
@@ -158,19 +149,24 @@ void ColumnSorter::headerClicked(FactorTable &table, int column, const TaskRunne
     if (column == m_column && m_direction == SortDirection::Ascending)
         direction = SortDirection::Descending;
 
-    SortStats stats;
-    SortBuffers buffers;
-    const auto work = [&](const std::atomic_bool &cancel) {
-        stats = sortOrder(table, column, direction, buffers, &cancel, {}, keptKeys);
+    struct Sort
+    {
+        SortStats stats;
+        SortBuffers buffers;
     };
-    if (!runTask(runner, QStringLiteral("Sortieren …"), work))
-        return;
-    if (stats.cancelled)
-        return;
-    if (stats.exchanges > 0)
-        table.permuteRows(buffers.order);
-    m_column = column;
-    m_direction = direction;
+    auto sort = std::make_shared<Sort>();
+    const auto work = [&table, column, direction, keptKeys, sort](const std::atomic_bool &cancel) {
+        sort->stats = sortOrder(table, column, direction, sort->buffers, &cancel, {}, keptKeys);
+    };
+    const auto done = [this, &table, column, direction, sort] {
+        if (sort->stats.cancelled)
+            return;
+        if (sort->stats.exchanges > 0)
+            table.permuteRows(sort->buffers.order);
+        m_column = column;
+        m_direction = direction;
+    };
+    runTask(runner, QStringLiteral("Sortieren …"), {table.rowCount(), 0}, work, done);
 }
 
 } // namespace zw

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "table/core/TaskRunner.h"
+
 #include <QString>
 
 namespace zw {
@@ -103,14 +105,6 @@ SortStats sortOrder(const FactorTable &table, int column, SortDirection directio
                     SortBuffers &buffers, const std::atomic_bool *cancel = nullptr,
                     const ExchangeObserver &observer = {}, SortKeyCache *keptKeys = nullptr);
 
-// Runs work (given a cancel flag) where it cannot stop the window from answering and
-// returns true when it ran to its end, false when the user cancelled it. The label says
-// what runs ("Sortieren …"). Without a runner the work runs at once.
-using TaskRunner = std::function<bool(const QString &label,
-                                      const std::function<void(const std::atomic_bool &)> &)>;
-// The work through the runner, or at once on this thread when there is none.
-bool runTask(const TaskRunner &runner, const QString &label,
-             const std::function<void(const std::atomic_bool &)> &work);
 SortStats sortFactorRows(FactorTable &table, int column, SortDirection direction,
                          const ExchangeObserver &observer = {});
 
@@ -124,9 +118,9 @@ public:
 
     // A click on the header cell of column: the same column as before flips the
     // direction, another column starts ascending; then the rows are sorted.
-    // A column outside 0 to 3 is ignored. With a runner the sort runs through it; the table
-    // takes the new order and the state its new column and direction only when the sort ran
-    // to its end, so a cancel (or a failure) leaves both as they were.
+    // A column outside 0 to 3 is ignored. With a runner a large sort runs through it; the
+    // table takes the new order and the state its new column and direction only when the
+    // sort ran to its end, so a cancel (or a failure) leaves both as they were.
     // keptKeys, when given, follows the table (see SortKeyCache).
     void headerClicked(FactorTable &table, int column, const TaskRunner &runner = {},
                        SortKeyCache *keptKeys = nullptr);

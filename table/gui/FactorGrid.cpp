@@ -2,7 +2,6 @@
 
 #include "common/CatchPoint.h"
 #include "table/core/PasteBlock.h"
-#include "table/gui/ClipboardText.h"
 #include "table/gui/FactorGridAccessible.h"
 
 #include <QApplication>
@@ -500,17 +499,12 @@ FactorGrid::KeyOutcome FactorGrid::keyRule(QKeyEvent *event, bool inEditor)
     };
 
     if (inEditor && event->matches(QKeySequence::Paste)) {
-        // The line edit would cut a longer text without a word, and its paste() would fetch
-        // the clipboard whole on this thread. A text of more than three bytes per unit of
-        // the limit is longer than a cell holds, so no more is read.
-        const std::optional<ClipboardText> pasted =
-            clipboardText(3 * std::size_t(FactorTable::MaxCellLength) + 3, m_taskRunner);
-        if (!pasted)
-            return KeyOutcome::Taken;
-        const bool cut = pasted->more || m_editor->text().size() - m_editor->selectedText().size() +
-                                                 pasted->text.size() >
-                                             m_editor->maxLength();
-        m_editor->insert(pasted->text);
+        // The line edit would cut a longer text without a word.
+        const QString pasted = QGuiApplication::clipboard()->text();
+        const bool cut = m_editor->text().size() - m_editor->selectedText().size() +
+                             pasted.size() >
+                         m_editor->maxLength();
+        m_editor->insert(pasted);
         if (cut)
             emit messageRequested(pastedTextCutMessage());
         return KeyOutcome::Taken;
@@ -609,28 +603,7 @@ FactorGrid::KeyOutcome FactorGrid::keyRule(QKeyEvent *event, bool inEditor)
         break;
     case Qt::Key_V:
         if (!inEditor && ctrl) {
-            // Up to a gigabyte of lines; a text that goes on beyond is cut there.
-            constexpr std::size_t MaxBlockBytes = std::size_t(1) << 30;
-            const std::optional<ClipboardText> pasted = clipboardText(MaxBlockBytes, m_taskRunner);
-            if (pasted && !pasted->text.isEmpty()) {
-                // The rows are built beside the window and laid in here in one step.
-                PastedBlock block;
-                const auto work = [&](const std::atomic_bool &cancel) {
-                    const QByteArray text = pasted->text.toUtf8();
-                    block = preparePasteBlock(
-                        m_table, current,
-                        std::string_view(text.constData(), std::size_t(text.size())), &cancel);
-                };
-                if (!runTask(m_taskRunner, pasteTaskLabel(), work))
-                    return KeyOutcome::Taken;
-                m_table.applyCellsOfRows(std::move(block.update));
-                if (block.textCut)
-                    emit messageRequested(pastedTextCutMessage());
-                if (pasted->more)
-                    emit messageRequested(
-                        QStringLiteral("Only the first %1 MB of the pasted text were pasted")
-                            .arg(MaxBlockBytes >> 20));
-            }
+            pasteBlock(current, QGuiApplication::clipboard()->text());
             return KeyOutcome::Taken;
         }
         break;
@@ -655,6 +628,39 @@ FactorGrid::KeyOutcome FactorGrid::keyRule(QKeyEvent *event, bool inEditor)
         return KeyOutcome::Taken;
     }
     return KeyOutcome::PassedOn;
+}
+
+void FactorGrid::pasteBlock(CellPos from, const QString &text)
+{
+    if (text.isEmpty())
+        return;
+    // Up to a gigabyte of lines; a text that goes on beyond is cut there, on a character.
+    constexpr qsizetype MaxBlockBytes = qsizetype(1) << 30;
+    auto bytes = std::make_shared<QByteArray>(text.toUtf8());
+    const bool more = bytes->size() > MaxBlockBytes;
+    if (more) {
+        qsizetype end = MaxBlockBytes;
+        while (end > 0 && (uchar(bytes->at(end)) & 0xC0) == 0x80)
+            --end;
+        bytes->truncate(end);
+    }
+    // The rows are built beside the window and laid in at the end in one step.
+    auto block = std::make_shared<PastedBlock>();
+    const auto work = [this, from, bytes, block](const std::atomic_bool &cancel) {
+        *block = preparePasteBlock(m_table, from,
+                                   std::string_view(bytes->constData(), std::size_t(bytes->size())),
+                                   &cancel);
+    };
+    const auto done = [this, block, more] {
+        m_table.applyCellsOfRows(std::move(block->update));
+        if (block->textCut)
+            emit messageRequested(pastedTextCutMessage());
+        if (more)
+            emit messageRequested(QStringLiteral("Only the first %1 MB of the pasted text were pasted")
+                                      .arg(MaxBlockBytes >> 20));
+    };
+    runTask(m_taskRunner, QStringLiteral("Einf\u00fcgen \u2026"), {m_table.rowCount(), 0}, work,
+            done);
 }
 
 bool FactorGrid::focusNextPrevChild(bool)

@@ -57,7 +57,7 @@ public:
 
     // The sort state of the header clicks, kept for the run.
     const ColumnSorter &sorter() const { return m_sorter; }
-    // Where a header click's sort runs; without one it runs at once on this thread.
+    // Where a large header click's sort and block paste run; without one they run at once.
     void setTaskRunner(TaskRunner runner) { m_taskRunner = std::move(runner); }
     // Takes sort keys made ahead for the texts the table now holds (see
     // SortKeyCache::takeKeys), so that the next header click only sorts.
@@ -116,6 +116,9 @@ private:
     // Applies a move the navigator answered as a user move: the editor opens on the new
     // cell with its text selected, and the view follows. False when there is no move.
     bool navigate(const std::optional<CellMove> &move);
+    // Lays a pasted text out as rows and columns from the cell from (Ctrl+V with the editor
+    // closed), building the rows beside the window for a large table.
+    void pasteBlock(CellPos from, const QString &text);
 
     void openEditor(EditorText mode);
     void closeEditor();
