@@ -12,7 +12,6 @@
 #include "table/core/AnalysisFileReader.h"
 #include "table/core/AnalysisFileWriter.h"
 #include "table/core/FactorTable.h"
-#include "table/core/SortKeyCache.h"
 #include "table/gui/FactorGrid.h"
 
 #include <QAction>
@@ -435,36 +434,17 @@ void TfrmZugwaage::openAnalysisFile(const QString &path)
     // starts with no text at all, so a refused file leaves this one as it was. That table
     // belongs to the GUI thread but is connected to nothing, so the worker may fill it: its
     // signals reach no one and it gets no events. Only the swap below touches the window.
-    // The sort keys of every column are made there too, once the file is freed, so that the
-    // first header click only sorts: 1.6x std::sort (zw_gui_probe, median of five runs); 1.85x
-    // making them at the click. Only up to MaxKeysAhead: a huge table would hold that much
-    // more memory for sorts that may never come; there the first click on a column makes
-    // its keys.
     FactorTable loaded;
-    SortKeyCache loadedKeys(loaded);
     if (!WorkerTask::run(this, QStringLiteral("Laden \u2026"), [&](const std::atomic_bool &cancel) {
-            {
-                const AnalysisFileContents contents = readAnalysisFile(path, &cancel);
-                loaded.clearAll();
-                applyAnalysisFile(loaded, contents, &cancel);
-            }
-            // The keys of 100,000 rows of realistic texts take about 13 MB.
-            constexpr std::size_t MaxKeysAhead = 64 << 20;
-            if (SortKeyCache::bytesForAllKeys(loaded) > MaxKeysAhead)
-                return;
-            try {
-                for (int column = 0; column < FactorTable::ColCount && !cancel; ++column)
-                    loadedKeys.makeKeys(column);
-            } catch (const std::bad_alloc &) {
-                loadedKeys.clear(); // the file is read: a header click makes them
-            }
+            const AnalysisFileContents contents = readAnalysisFile(path, &cancel);
+            loaded.clearAll();
+            applyAnalysisFile(loaded, contents, &cancel);
         }))
         return;
 
     TableCursor &cursor = sgdDaten->cursor();
     cursor.keepAppendedRow();
     m_table->replaceRows(loaded);
-    sgdDaten->takeSortKeys(loadedKeys);
     cursor.setCurrentCell({DescriptionColumn, 1});
     sgdDaten->ensureRowVisible(1);
     m_savedRevision = m_table->textRevision();
