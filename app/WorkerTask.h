@@ -1,39 +1,80 @@
 #pragma once
 
+#include "table/core/TaskRunner.h"
+
+#include <QObject>
+#include <QPointer>
 #include <QString>
+#include <QTimer>
 
 #include <atomic>
 #include <chrono>
-#include <functional>
+#include <exception>
+#include <memory>
+#include <string>
+#include <vector>
 
+class QProgressDialog;
+class QThread;
 class QWidget;
 
 namespace zw {
 
-// Runs work that needs no widget on a worker thread while the window keeps answering.
+// Runs one piece of long work at a time on a worker thread while the window keeps
+// answering, without a nested event loop: start() returns at once, and the work's end
+// arrives later through the event loop.
 //
-// At once the program shows a busy cursor, and user input waits until the work ends; after
-// ProgressDelay a small application-modal progress dialog appears with the label and a
-// button "Abbrechen". Its button (or the program being asked to quit) sets the cancel flag
-// the work is given; the work checks it now and then and returns early. run() returns on
-// the GUI thread once the work has ended, so whatever the work wrote into variables of
-// the caller is the caller's again, and the table is changed there in one step.
+// While the work runs the window is busy: the widgets given to the constructor are
+// disabled, so no key, click, wheel or drop reaches them and nothing else can touch the
+// table the work reads; the pointer is a busy cursor. After ProgressDelay a progress
+// dialog (not modal, so that the window's close box still arrives) shows the label and a
+// button "Abbrechen", which, like cancel(), sets the work's cancel flag.
 //
-// The dialog is a QProgressDialog shown without a nested exec(): it never blocks, so
-// tests find it with QApplication::activeModalWidget() and press its button.
-class WorkerTask
+// Once the work has ended, on the GUI thread: the widgets are enabled again and the focus
+// goes back where it was; then, unless the work was cancelled, done runs, or the work's
+// failure is reported through the catch point ("Not enough memory to <words>" when it ran
+// out of memory); last, finished() is emitted in every case.
+class WorkerTask : public QObject
 {
-public:
-    using Work = std::function<void(const std::atomic_bool &cancelled)>;
+    Q_OBJECT
 
+public:
     static constexpr std::chrono::milliseconds ProgressDelay {500};
 
-    // True when the work ran to its end without being cancelled; false after a cancel,
-    // whatever the work did with it, and an exception it threw then is dropped too (a work
-    // may stop by throwing). Otherwise an exception the work throws (Failure,
-    // std::bad_alloc ...) is thrown again here, on the GUI thread; so is std::bad_alloc when
-    // no thread can be started.
-    static bool run(QWidget *owner, const QString &label, const Work &work);
+    WorkerTask(QWidget *owner, std::vector<QWidget *> heldStill);
+    // A running work is told to stop and waited for; its done does not run.
+    ~WorkerTask() override;
+
+    bool isBusy() const { return m_thread != nullptr; }
+
+    // Starts the work; throws std::bad_alloc when no thread can be made. Must not be called
+    // while busy.
+    void start(const QString &label, std::string words, TaskWork work, TaskDone done);
+    // Asks the running work to stop; nothing when there is none.
+    void cancel();
+    // A line under the progress dialog's label, such as that the program ends afterwards.
+    void setNote(const QString &note);
+
+signals:
+    void finished();
+
+private:
+    void showProgress();
+    void onThreadFinished();
+    QString progressText() const;
+
+    QWidget *m_owner;
+    std::vector<QWidget *> m_heldStill;
+    QPointer<QWidget> m_focus;
+    QThread *m_thread = nullptr;
+    QProgressDialog *m_progress = nullptr;
+    QTimer m_progressDelay;
+    QString m_label;
+    QString m_note;
+    std::string m_words;
+    TaskDone m_done;
+    std::atomic_bool m_cancelled = false;
+    std::exception_ptr m_failure;
 };
 
 } // namespace zw

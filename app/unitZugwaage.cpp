@@ -6,6 +6,7 @@
 #include "app/PageControl.h"
 #include "app/WorkerTask.h"
 #include "common/CatchPoint.h"
+#include "diagram/core/BmpEncoding.h"
 #include "diagram/core/BmpFile.h"
 #include "diagram/gui/DiagramBox.h"
 #include "diagram/gui/DiagramExport.h"
@@ -15,6 +16,7 @@
 #include "table/gui/FactorGrid.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
 #include <QDropEvent>
@@ -24,11 +26,13 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QSessionManager>
 #include <QUrl>
 
 #include <limits>
+#include <memory>
 #include <new>
 #include <optional>
 
@@ -77,6 +81,16 @@ std::string commandWords(std::string_view itemName)
         if (name == itemName)
             return text;
     }
+    return UnnamedCommandWords;
+}
+
+// What a task of the grid does, for the message when memory runs out during it.
+std::string taskWords(const QString &label)
+{
+    if (label.startsWith(QStringLiteral("Sortieren")))
+        return "sort the rows";
+    if (label.startsWith(QStringLiteral("Einf")))
+        return "paste";
     return UnnamedCommandWords;
 }
 
@@ -164,13 +178,16 @@ TfrmZugwaage::TfrmZugwaage(QWidget *parent)
     connect(pbxDiagramm, &DiagramBox::dataPageRequested, this,
             [this] { guarded([&] { bringToFront(tbsDaten); }); });
 
-    // A header click sorts on a worker thread, with progress and cancel.
-    sgdDaten->setTaskRunner([this](const QString &label, TaskWork work, TaskDone done) {
-        if (WorkerTask::run(this, label, work))
-            done();
-    });
-
     buildMenu();
+
+    // Long work runs beside the window; meanwhile the page control and the menu take no
+    // input, so nothing but the work reads or changes the table.
+    m_work = new WorkerTask(this, {m_clientArea, menuBar()});
+    connect(m_work, &WorkerTask::finished, this, [this] { guarded([&] { afterWork(); }); });
+    // A large header click's sort and block paste run there too.
+    sgdDaten->setTaskRunner([this](const QString &label, TaskWork work, TaskDone done) {
+        m_work->start(label, taskWords(label), std::move(work), std::move(done));
+    });
     menuBar()->setAccessibleName(QStringLiteral("Hauptmen\u00fc"));
 
     // A file can be dropped anywhere on the window; the cell editor takes no dropped text.
@@ -297,6 +314,13 @@ void TfrmZugwaage::keyPressEvent(QKeyEvent *event)
 {
     // Keys arrive here only when the focused control did not consume them.
     guarded([&] {
+        if (m_work->isBusy()) {
+            // Only Esc counts while long work runs: it cancels the work.
+            if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier)
+                m_work->cancel();
+            event->accept();
+            return;
+        }
         if (dispatchShortcut(event->key(), event->modifiers()))
             event->accept();
         else
@@ -307,6 +331,10 @@ void TfrmZugwaage::keyPressEvent(QKeyEvent *event)
 void TfrmZugwaage::dragEnterEvent(QDragEnterEvent *event)
 {
     guarded([&] {
+        if (!acceptsFiles()) {
+            event->ignore();
+            return;
+        }
         if (const std::optional<Qt::DropAction> action = fileDropAction(*event)) {
             event->setDropAction(*action);
             event->accept();
@@ -320,7 +348,7 @@ void TfrmZugwaage::dropEvent(QDropEvent *event)
 {
     guarded([&] {
         const std::optional<Qt::DropAction> action = fileDropAction(*event);
-        if (!action) {
+        if (!action || !acceptsFiles()) {
             event->ignore();
             return;
         }
@@ -340,14 +368,33 @@ void TfrmZugwaage::dropEvent(QDropEvent *event)
 void TfrmZugwaage::closeEvent(QCloseEvent *event)
 {
     // Closed only once the question, if there is one, lets the table go; a failed save
-    // keeps the window.
+    // keeps the window. During long work the close waits for the work's end.
     event->ignore();
     guarded([&] {
-        if (m_table->textRevision() != m_endAgreedRevision &&
-            !maySaveChanges(LeavingFor::Beenden))
+        if (m_work->isBusy()) {
+            m_closeAfterWork = true;
+            m_work->setNote(QStringLiteral("Das Programm wird danach beendet."));
             return;
+        }
+        if (!m_closeAgreed && m_table->textRevision() != m_endAgreedRevision) {
+            askBeforeClosing();
+            if (!m_closeAgreed)
+                return;
+        }
         event->accept();
         emit closed();
+    });
+}
+
+void TfrmZugwaage::askBeforeClosing()
+{
+    // When the answer is Speichern and the save runs beside the window, the window closes
+    // once it has saved; otherwise m_closeAgreed says at once whether to close.
+    const QScopedValueRollback inClose(m_askingBeforeClosing, true);
+    whenChangesMayGo(LeavingFor::Beenden, [this] {
+        m_closeAgreed = true;
+        if (!m_askingBeforeClosing)
+            close();
     });
 }
 
@@ -355,11 +402,19 @@ void TfrmZugwaage::commitData(QSessionManager &manager)
 {
     if (!hasUnsavedChanges() || !manager.allowsInteraction())
         return;
-    bool goOn = false;
-    // A failed save is shown and stops the end like Abbrechen.
-    guarded([&] { goOn = maySaveChanges(LeavingFor::Beenden); });
+    if (m_work->isBusy()) {
+        // The table belongs to the work: the window closes through the question once the
+        // work has ended.
+        m_closeAfterWork = true;
+        manager.release();
+        return;
+    }
+    // A failed save is shown and stops the end like Abbrechen. A save that runs beside the
+    // window cannot hold the session's end: the end is cancelled, and the window closes
+    // once the save has ended.
+    guarded([&] { askBeforeClosing(); });
     manager.release();
-    if (goOn)
+    if (std::exchange(m_closeAgreed, false))
         m_endAgreedRevision = m_table->textRevision();
     else
         manager.cancel();
@@ -370,20 +425,52 @@ bool TfrmZugwaage::hasUnsavedChanges() const
     return m_table->textRevision() != m_savedRevision;
 }
 
-bool TfrmZugwaage::maySaveChanges(LeavingFor purpose)
+void TfrmZugwaage::whenChangesMayGo(LeavingFor purpose, const TaskDone &goOn)
 {
-    if (!hasUnsavedChanges())
-        return true;
+    if (!hasUnsavedChanges()) {
+        goOn();
+        return;
+    }
     switch (Dialogs::instance().askSaveChanges(this, applicationTitle(),
                                                saveChangesQuestion(purpose))) {
     case SaveChangesAnswer::Save:
-        return saveToChosenFile();
+        saveToChosenFile(goOn);
+        return;
     case SaveChangesAnswer::Discard:
-        return true;
+        goOn();
+        return;
     case SaveChangesAnswer::Cancel:
         break;
     }
-    return false;
+}
+
+bool TfrmZugwaage::isBusy() const
+{
+    return m_work->isBusy();
+}
+
+bool TfrmZugwaage::acceptsFiles() const
+{
+    return !m_work->isBusy() && !QApplication::activeModalWidget();
+}
+
+void TfrmZugwaage::afterWork()
+{
+    if (std::exchange(m_closeAfterWork, false)) {
+        close();
+        return;
+    }
+    if (const std::optional<QString> path = std::exchange(m_fileAfterWork, std::nullopt))
+        openGivenFile(*path);
+}
+
+void TfrmZugwaage::runWork(const QString &label, const std::string &words, TaskSize size,
+                           TaskWork work, TaskDone done)
+{
+    const TaskRunner runner = [this, &words](const QString &text, TaskWork w, TaskDone d) {
+        m_work->start(text, words, std::move(w), std::move(d));
+    };
+    runTask(runner, label, size, std::move(work), std::move(done));
 }
 
 void TfrmZugwaage::resizeEvent(QResizeEvent *event)
@@ -421,71 +508,79 @@ void TfrmZugwaage::bringToFront(QWidget *page)
 
 void TfrmZugwaage::smnOeffnenClick()
 {
-    if (!maySaveChanges(LeavingFor::Oeffnen))
-        return;
-    if (const std::optional<QString> path = odgOpenFile.execute(this))
-        openAnalysisFile(*path);
+    whenChangesMayGo(LeavingFor::Oeffnen, [this] {
+        if (const std::optional<QString> path = odgOpenFile.execute(this))
+            openAnalysisFile(*path);
+    });
 }
 
 void TfrmZugwaage::openAnalysisFile(const QString &path)
 {
-    // Reading, checking and laying the cells out run on a worker thread and stop soon after
-    // a cancel (all but the parse itself). The cells go into a table of their own, which
-    // starts with no text at all, so a refused file leaves this one as it was. That table
-    // belongs to the GUI thread but is connected to nothing, so the worker may fill it: its
-    // signals reach no one and it gets no events. Only the swap below touches the window.
-    FactorTable loaded;
-    if (!WorkerTask::run(this, QStringLiteral("Laden \u2026"), [&](const std::atomic_bool &cancel) {
-            const AnalysisFileContents contents = readAnalysisFile(path, &cancel);
-            loaded.clearAll();
-            applyAnalysisFile(loaded, contents, &cancel);
-        }))
-        return;
-
-    TableCursor &cursor = sgdDaten->cursor();
-    cursor.keepAppendedRow();
-    m_table->replaceRows(loaded);
-    cursor.setCurrentCell({DescriptionColumn, 1});
-    sgdDaten->ensureRowVisible(1);
-    m_savedRevision = m_table->textRevision();
+    // Reading, checking and laying the cells out run beside the window for a large file and
+    // stop soon after a cancel (all but the parse itself). The cells go into a table of
+    // their own, which starts with no text at all, so a refused file leaves this one as it
+    // was. That table belongs to the GUI thread but is connected to nothing, so the worker
+    // may fill it: its signals reach no one and it gets no events. Only the swap at the end
+    // touches the window.
+    auto loaded = std::make_shared<FactorTable>();
+    const auto work = [loaded, path](const std::atomic_bool &cancel) {
+        const AnalysisFileContents contents = readAnalysisFile(path, &cancel);
+        loaded->clearAll();
+        applyAnalysisFile(*loaded, contents, &cancel);
+    };
+    const auto done = [this, loaded] {
+        TableCursor &cursor = sgdDaten->cursor();
+        cursor.keepAppendedRow();
+        m_table->replaceRows(*loaded);
+        cursor.setCurrentCell({DescriptionColumn, 1});
+        sgdDaten->ensureRowVisible(1);
+        m_savedRevision = m_table->textRevision();
+    };
+    runWork(QStringLiteral("Laden \u2026"), "open the file", {0, QFileInfo(path).size()}, work,
+            done);
 }
 
 void TfrmZugwaage::openGivenFile(const QString &path)
 {
-    if (!maySaveChanges(LeavingFor::Oeffnen))
+    if (m_work->isBusy()) {
+        // Opened once the work has ended; a later file takes the place of an earlier one.
+        m_fileAfterWork = path;
         return;
-    const QString folder = QFileInfo(path).absolutePath();
-    for (FileDialogComponent *dialog : {&odgOpenFile, &sdgSaveFile, &spdSavePicture})
-        dialog->startIn(folder);
-    openAnalysisFile(path);
+    }
+    whenChangesMayGo(LeavingFor::Oeffnen, [this, path] {
+        const QString folder = QFileInfo(path).absolutePath();
+        for (FileDialogComponent *dialog : {&odgOpenFile, &sdgSaveFile, &spdSavePicture})
+            dialog->startIn(folder);
+        openAnalysisFile(path);
+    });
 }
 
 void TfrmZugwaage::smnSpeichernClick()
 {
-    saveToChosenFile();
+    saveToChosenFile({});
 }
 
-bool TfrmZugwaage::saveToChosenFile()
+void TfrmZugwaage::saveToChosenFile(const TaskDone &then)
 {
     const std::optional<QString> path = sdgSaveFile.execute(this);
     if (!path)
-        return false;
+        return;
     // The table is only read meanwhile: the window takes no input until the save ends.
-    bool saved = false;
-    WorkerTask::run(this, QStringLiteral("Speichern \u2026"),
-                    [&](const std::atomic_bool &cancel) {
-                        saved = SaveAnalysisFile(*m_table, *path, &cancel);
-                    });
-    if (!saved)
-        return false;
-    m_savedRevision = m_table->textRevision();
-    return true;
+    const auto work = [table = m_table, path = *path](const std::atomic_bool &cancel) {
+        SaveAnalysisFile(*table, path, &cancel);
+    };
+    const auto done = [this, then] {
+        m_savedRevision = m_table->textRevision();
+        if (then)
+            then();
+    };
+    runWork(QStringLiteral("Speichern \u2026"), "save the file", {m_table->rowCount(), 0}, work,
+            done);
 }
 
 void TfrmZugwaage::smnSchliessenClick()
 {
-    if (maySaveChanges(LeavingFor::Schliessen))
-        m_table->clearAll();
+    whenChangesMayGo(LeavingFor::Schliessen, [this] { m_table->clearAll(); });
 }
 
 void TfrmZugwaage::smnBeendenClick()
@@ -509,11 +604,16 @@ void TfrmZugwaage::smnKopierenClick()
 void TfrmZugwaage::smnSaveClick()
 {
     // The capture comes first, so the dialog is never part of the image.
-    const ExportBitmap bitmap = captureForSave(*pbxDiagramm);
-    if (const std::optional<QString> path = spdSavePicture.execute(this))
-        WorkerTask::run(
-            this, QStringLiteral("Bild speichern \u2026"),
-            [&](const std::atomic_bool &cancel) { saveBmpFile(*path, bitmap.rows(), &cancel); });
+    auto bitmap = std::make_shared<const ExportBitmap>(captureForSave(*pbxDiagramm));
+    const std::optional<QString> path = spdSavePicture.execute(this);
+    if (!path)
+        return;
+    const auto work = [bitmap, path = *path](const std::atomic_bool &cancel) {
+        saveBmpFile(path, bitmap->rows(), &cancel);
+    };
+    runWork(QStringLiteral("Bild speichern \u2026"), "save the diagram",
+            {0, std::int64_t(bmp::fileSize(bitmap->rows().width, bitmap->rows().height))}, work,
+            [] {});
 }
 
 void TfrmZugwaage::smnKonfigurierenClick()

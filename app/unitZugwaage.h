@@ -2,12 +2,14 @@
 
 #include "app/DialogComponents.h"
 #include "app/Shortcut.h"
+#include "table/core/TaskRunner.h"
 
 #include <QMainWindow>
 #include <QMargins>
 
 #include <cstdint>
-
+#include <optional>
+#include <string>
 #include <vector>
 
 class QAction;
@@ -20,6 +22,7 @@ class DiagramBox;
 class FactorGrid;
 class FactorTable;
 class PageControl;
+class WorkerTask;
 
 // The main window frmZugwaage: the page control with the pages "Daten" (the factor table)
 // and "Diagramm" (the paint box), the main menu and its commands, and the dialog components.
@@ -72,22 +75,30 @@ public:
     // What is about to let the table go, named in the question.
     enum class LeavingFor { Beenden, Schliessen, Oeffnen };
     // Asks, when the table holds unsaved changes, whether to save them first ("Speichern",
-    // "Verwerfen", "Abbrechen") and returns whether to go on: true with nothing unsaved,
-    // after Verwerfen, and after Speichern when Datei > Speichern saved the table; false
-    // after Abbrechen (also Esc) and when that save was cancelled. A failed save throws its
-    // failure, which also means not to go on.
-    bool maySaveChanges(LeavingFor purpose);
+    // "Verwerfen", "Abbrechen"), and runs goOn when the table may go: at once with nothing
+    // unsaved and after Verwerfen; after Speichern once Datei > Speichern has saved the
+    // table (later, when the save runs beside the window). Never after Abbrechen (also
+    // Esc), nor when that save was cancelled or failed; a failed save small enough to run
+    // at once throws its failure.
+    void whenChangesMayGo(LeavingFor purpose, const TaskDone &goOn);
+
+    // Whether long work (a load, save, sort, block paste or picture save) runs: the window
+    // then takes no input, refuses drops and holds back a close or a given file until the
+    // work has ended.
+    bool isBusy() const;
 
     // Opens the analysis file at path as Datei > Öffnen does once its dialog has given the
-    // path (ask maySaveChanges(LeavingFor::Oeffnen) first): the file's table replaces this
-    // one, with cells the file does not name empty, the rows the file needs (at least
+    // path (ask first with whenChangesMayGo): the file's table replaces this one, with cells
+    // the file does not name empty, the rows the file needs (at least
     // FactorTable::MinRowCount), default row heights, the current cell on (1, 1) and no
-    // pending appended row; the sort state stays. Throws the load's failure and then
-    // leaves everything as it was.
+    // pending appended row; the sort state stays. A large file is read beside the window
+    // and the table replaced when it has been read. A refused file leaves everything as it
+    // was; its failure is thrown from here when the file is small enough to be read at once.
     void openAnalysisFile(const QString &path);
     // Opens a file given from outside (the command line, a file dropped on the window) as
     // Datei > Öffnen does: the unsaved-changes question, then openAnalysisFile with the
-    // same messages; the file dialogs then start in the file's folder.
+    // same messages; the file dialogs then start in the file's folder. During long work the
+    // file is opened once the work has ended.
     void openGivenFile(const QString &path);
 
 signals:
@@ -121,10 +132,19 @@ private:
     void buildMenu();
     void resizeToClientSize();
     void followClientArea();
-    // Datei > Speichern: true when the table was saved, false when the dialog was cancelled.
-    bool saveToChosenFile();
+    // Datei > Speichern: asks for the file, saves, and runs then once the table is saved.
+    void saveToChosenFile(const TaskDone &then);
+    // The unsaved-changes question before the window closes; sets m_closeAgreed.
+    void askBeforeClosing();
     // The desktop session is ending: asks where the session lets the program ask.
     void commitData(QSessionManager &manager);
+    bool acceptsFiles() const;
+    // Runs work beside the window when it is large (words name it in a lack-of-memory
+    // message), at once otherwise.
+    void runWork(const QString &label, const std::string &words, TaskSize size, TaskWork work,
+                 TaskDone done);
+    // Long work has ended: a close or a file held back meanwhile goes on now.
+    void afterWork();
 
     FactorTable *m_table;
     AnchoredHost *m_clientArea;
@@ -139,6 +159,12 @@ private:
     // The revision at which the user chose to let the session end without saving; the
     // close that follows asks no second time.
     std::uint64_t m_endAgreedRevision;
+    WorkerTask *m_work;
+    // The question let the window close; set in its answer's continuation.
+    bool m_closeAgreed = false;
+    bool m_askingBeforeClosing = false;
+    bool m_closeAfterWork = false;
+    std::optional<QString> m_fileAfterWork;
 
     FileDialogComponent odgOpenFile;
     FileDialogComponent sdgSaveFile;

@@ -1,29 +1,43 @@
-// Long work beside the window: the worker task, and the window's header-click sort through
-// it, offscreen.
+// Long work beside the window: the worker task, and the window while a large sort runs
+// through it, offscreen.
 #include "ScriptedDialogs.h"
 #include "app/WorkerTask.h"
 #include "app/unitZugwaage.h"
+#include "common/CatchPoint.h"
 #include "common/Failure.h"
 #include "table/core/FactorTable.h"
 #include "table/gui/FactorGrid.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLineEdit>
+#include <QMimeData>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
+#include <QUrl>
 
 #include <new>
 #include <string>
 #include <vector>
 
-
 using namespace zw;
 using namespace std::chrono_literals;
 
 namespace {
+
+QProgressDialog *progressDialog()
+{
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (auto *dialog = qobject_cast<QProgressDialog *>(widget); dialog && dialog->isVisible())
+            return dialog;
+    }
+    return nullptr;
+}
 
 // Presses the progress dialog's cancel button as soon as the dialog is up; remembers what
 // it saw.
@@ -32,8 +46,7 @@ struct Canceller
     QTimer timer;
     QString label;
     QString button;
-    bool modal = false;
-    Qt::CursorShape cursorAtOnce = Qt::ArrowCursor;
+    bool modal = true;
     QElapsedTimer sinceStart;
     qint64 shownAfterMs = -1;
 
@@ -42,10 +55,8 @@ struct Canceller
         sinceStart.start();
         timer.setInterval(10);
         QObject::connect(&timer, &QTimer::timeout, [this] {
-            if (cursorAtOnce == Qt::ArrowCursor && QApplication::overrideCursor())
-                cursorAtOnce = QApplication::overrideCursor()->shape();
-            auto *dialog = qobject_cast<QProgressDialog *>(QApplication::activeModalWidget());
-            if (!dialog || !dialog->isVisible())
+            QProgressDialog *dialog = progressDialog();
+            if (!dialog)
                 return;
             shownAfterMs = sinceStart.elapsed();
             label = dialog->labelText();
@@ -62,7 +73,7 @@ struct Canceller
 };
 
 // Rows 1 .. n of column 1 in organ-pipe order: rising to the middle, then falling. The
-// specified quicksort needs quadratic time for it.
+// exact quicksort needs quadratic time for it.
 void fillOrganPipe(FactorTable &table, int n)
 {
     table.overlayRows(n + 1, [n, text = std::string()](int row) mutable {
@@ -84,6 +95,16 @@ std::vector<std::string> column1(const FactorTable &table)
     return texts;
 }
 
+struct CollectedFailures
+{
+    std::vector<std::string> messages;
+    CollectedFailures()
+    {
+        setFailureHandler([this](const std::string &m) { messages.push_back(m); });
+    }
+    ~CollectedFailures() { setFailureHandler({}); }
+};
+
 } // namespace
 
 class TestWorkerTask : public QObject
@@ -91,58 +112,157 @@ class TestWorkerTask : public QObject
     Q_OBJECT
 
 private slots:
-    void shortWorkRunsOnAWorkerAndShowsNoDialog()
+    void workRunsBesideTheWindowAndItsEndArrivesThroughTheEventLoop()
     {
         QWidget owner;
-        Canceller watch;
+        auto *held = new QLineEdit(&owner);
+        owner.show();
+        QApplication::setActiveWindow(&owner);
+        QVERIFY(QTest::qWaitForWindowActive(&owner));
+        held->setFocus();
+        QCOMPARE(QApplication::focusWidget(), held);
+        WorkerTask task(&owner, {held});
+        QSignalSpy finished(&task, &WorkerTask::finished);
         QThread *workThread = nullptr;
-        int result = 0;
-        const bool done = WorkerTask::run(&owner, QStringLiteral("Sortieren \u2026"),
-                                          [&](const std::atomic_bool &) {
-                                              workThread = QThread::currentThread();
-                                              result = 42;
-                                          });
-        QVERIFY(done);
-        QCOMPARE(result, 42);
+        QThread *doneThread = nullptr;
+        std::atomic_bool release = false;
+        task.start(QStringLiteral("Sortieren \u2026"), "sort the rows",
+                   [&](const std::atomic_bool &) {
+                       workThread = QThread::currentThread();
+                       while (!release)
+                           QThread::msleep(1);
+                   },
+                   [&] { doneThread = QThread::currentThread(); });
+        // start() returned while the work still runs: the window is busy, not blocked.
+        QVERIFY(task.isBusy());
+        QVERIFY(!held->isEnabled());
+        QCOMPARE(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+        release = true;
+        QVERIFY(finished.wait(5000));
         QVERIFY(workThread && workThread != QThread::currentThread());
-        QCOMPARE(watch.shownAfterMs, -1);
+        QCOMPARE(doneThread, QThread::currentThread());
+        QVERIFY(!task.isBusy());
+        QVERIFY(held->isEnabled());
+        QCOMPARE(QApplication::focusWidget(), held);
         QVERIFY(!QApplication::overrideCursor());
+        QVERIFY(!progressDialog());
     }
 
-    void longWorkShowsBusyCursorThenProgressAndCancelStopsIt()
+    void longWorkShowsProgressThatCancelsAndDoneDoesNotRun()
     {
         QWidget owner;
+        WorkerTask task(&owner, {});
+        QSignalSpy finished(&task, &WorkerTask::finished);
         Canceller watch;
-        bool sawCancel = false;
-        const bool done = WorkerTask::run(&owner, QStringLiteral("Sortieren \u2026"),
-                                          [&](const std::atomic_bool &cancelled) {
-                                              while (!cancelled)
-                                                  QThread::msleep(1);
-                                              sawCancel = true;
-                                              // Stopping by a throw is no failure.
-                                              throw Failure("stopped");
-                                          });
+        bool done = false;
+        task.start(QStringLiteral("Sortieren \u2026"), "sort the rows",
+                   [&](const std::atomic_bool &cancelled) {
+                       while (!cancelled)
+                           QThread::msleep(1);
+                       // Stopping by a throw is no failure.
+                       throw Failure("stopped");
+                   },
+                   [&] { done = true; });
+        CollectedFailures failures;
+        QVERIFY(finished.wait(5000));
         QVERIFY(!done);
-        QVERIFY(sawCancel);
-        QCOMPARE(watch.cursorAtOnce, Qt::WaitCursor);
+        QVERIFY(failures.messages.empty());
         QVERIFY(watch.shownAfterMs >= 450);
         QCOMPARE(watch.label, QStringLiteral("Sortieren \u2026"));
         QCOMPARE(watch.button, QStringLiteral("Abbrechen"));
-        QVERIFY(watch.modal);
-        QVERIFY(!QApplication::activeModalWidget());
+        // Not modal, so that the window's close box still reaches the window.
+        QVERIFY(!watch.modal);
         QVERIFY(!QApplication::overrideCursor());
     }
 
-    void failuresOfTheWorkArriveOnTheGuiThread()
+    void failuresOfTheWorkAreReportedWithTheCommandsWords()
     {
         QWidget owner;
-        QVERIFY_THROWS_EXCEPTION(Failure, WorkerTask::run(&owner, QString(), [](auto &) {
-                                     throw Failure("Unable to create file");
-                                 }));
-        QVERIFY_THROWS_EXCEPTION(std::bad_alloc, WorkerTask::run(&owner, QString(), [](auto &) {
-                                     throw std::bad_alloc();
-                                 }));
-        QVERIFY(!QApplication::overrideCursor());
+        WorkerTask task(&owner, {});
+        QSignalSpy finished(&task, &WorkerTask::finished);
+        CollectedFailures failures;
+        bool done = false;
+        task.start(QString(), "save the file",
+                   [](auto &) { throw Failure("Unable to create file"); }, [&] { done = true; });
+        QVERIFY(finished.wait(5000));
+        task.start(QString(), "save the file", [](auto &) { throw std::bad_alloc(); },
+                   [&] { done = true; });
+        QVERIFY(finished.wait(5000));
+        QVERIFY(!done);
+        QCOMPARE(failures.messages,
+                 (std::vector<std::string> {"Unable to create file",
+                                            "Not enough memory to save the file"}));
+    }
+
+    void aLargeSortOwnsTheTableUntilItEnds()
+    {
+        test::ScopedScriptedDialogs dialogs;
+        QTemporaryDir dir;
+        const QString other = dir.filePath(QStringLiteral("other.xml"));
+        {
+            TfrmZugwaage writer;
+            writer.table().setCell(DescriptionColumn, 1, "aus der Datei");
+            dialogs->fileAnswers.push_back(other);
+            writer.findChild<QAction *>(QStringLiteral("smnSpeichern"))->trigger();
+            QVERIFY(QFileInfo::exists(other));
+        }
+        TfrmZugwaage window;
+        window.show();
+        FactorTable &table = window.table();
+        auto *grid = window.findChild<FactorGrid *>();
+        fillOrganPipe(table, 60'000);
+        emit grid->headerClicked(DescriptionColumn);
+        QVERIFY(window.isBusy());
+
+        // A drag is refused, keys do nothing, and a given file waits for the work's end.
+        QMimeData files;
+        files.setUrls({QUrl::fromLocalFile(other)});
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &files, Qt::LeftButton,
+                              Qt::NoModifier);
+        QCoreApplication::sendEvent(&window, &enter);
+        QVERIFY(!enter.isAccepted());
+        QTest::keyClick(&window, Qt::Key_O, Qt::ControlModifier);
+        QTest::keyClick(&window, Qt::Key_F5);
+        dialogs->saveChangesAnswers.push_back(SaveChangesAnswer::Discard);
+        window.openGivenFile(other);
+        QCOMPARE(table.rowCount(), 60'001);
+        // The close box waits for the work too, and says so.
+        window.close();
+        QVERIFY(window.isVisible());
+        QTRY_VERIFY(progressDialog());
+        QVERIFY(progressDialog()->labelText().contains(
+            QStringLiteral("Das Programm wird danach beendet.")));
+
+        QTRY_VERIFY_WITH_TIMEOUT(!window.isBusy(), 60'000);
+        // The close came first and asked (Verwerfen); the file held back was not opened.
+        QVERIFY(!window.isVisible());
+        QCOMPARE(dialogs->saveChangesAnswers.size(), std::size_t(0));
+        const std::vector<std::string> sorted = column1(table);
+        QVERIFY(std::is_sorted(sorted.begin() + 1, sorted.end()));
+        QCOMPARE(grid->sorter().sortColumn(), int(DescriptionColumn));
+    }
+
+    void aFileGivenDuringWorkOpensAfterIt()
+    {
+        test::ScopedScriptedDialogs dialogs;
+        QTemporaryDir dir;
+        const QString other = dir.filePath(QStringLiteral("other.xml"));
+        {
+            TfrmZugwaage writer;
+            writer.table().setCell(DescriptionColumn, 1, "aus der Datei");
+            dialogs->fileAnswers.push_back(other);
+            writer.findChild<QAction *>(QStringLiteral("smnSpeichern"))->trigger();
+        }
+        TfrmZugwaage window;
+        FactorTable &table = window.table();
+        fillOrganPipe(table, 60'000);
+        emit window.findChild<FactorGrid *>()->headerClicked(DescriptionColumn);
+        QVERIFY(window.isBusy());
+        window.openGivenFile(other);
+        dialogs->saveChangesAnswers.push_back(SaveChangesAnswer::Discard);
+        QTRY_VERIFY_WITH_TIMEOUT(!window.isBusy(), 60'000);
+        QCOMPARE(table.cellText(DescriptionColumn, 1), QStringLiteral("aus der Datei"));
+        QCOMPARE(table.rowCount(), FactorTable::MinRowCount);
     }
 
     void cancelledSortLeavesRowsAndStateAsTheyWere()
@@ -156,19 +276,22 @@ private slots:
 
         Canceller watch;
         emit grid->headerClicked(DescriptionColumn);
+        QTRY_VERIFY_WITH_TIMEOUT(!window.isBusy(), 10'000);
         QVERIFY(watch.shownAfterMs >= 0);
         QVERIFY(column1(table) == before);
         QCOMPARE(grid->sorter().sortColumn(), int(ColumnSorter::NoColumn));
 
-        // The same click run to its end sorts and takes the state.
+        // A small table sorts at once, without a worker, even in the order the sort takes
+        // longest for.
         TfrmZugwaage small;
         auto *smallGrid = small.findChild<FactorGrid *>();
-        fillOrganPipe(small.table(), 2'000);
+        fillOrganPipe(small.table(), 1'999);
         emit smallGrid->headerClicked(DescriptionColumn);
+        QVERIFY(!small.isBusy());
         QCOMPARE(smallGrid->sorter().sortColumn(), int(DescriptionColumn));
         QCOMPARE(smallGrid->sorter().direction(), SortDirection::Ascending);
         const std::vector<std::string> after = column1(small.table());
-        QVERIFY(std::is_sorted(after.begin() + 1, after.begin() + 2'001));
+        QVERIFY(std::is_sorted(after.begin() + 1, after.end()));
         QVERIFY(dialogs->shown.empty());
     }
 };

@@ -5,7 +5,7 @@ namespace zw {
 bool isSmallTask(TaskSize size)
 {
     constexpr std::int64_t SmallRows = 2'000;
-    constexpr std::int64_t SmallFileBytes = 256 << 10;
+    constexpr std::int64_t SmallFileBytes = 1 << 20;
     return size.rows <= SmallRows && size.fileBytes <= SmallFileBytes;
 }
 
