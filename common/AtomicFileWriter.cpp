@@ -26,7 +26,8 @@ bool nameTooLong(const QString &path)
 AtomicFileWriter::AtomicFileWriter(const QString &path) : m_file(path)
 {
     const auto refuse = [&path] { return Failure("Unable to create file " + quotedPath(path)); };
-    if (path.isEmpty() || nameTooLong(path))
+    // The system would take a name holding a NUL only up to it.
+    if (path.isEmpty() || path.contains(QChar(u'\0')) || nameTooLong(path))
         throw refuse();
     struct stat target
     { };

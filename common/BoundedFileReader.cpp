@@ -66,7 +66,9 @@ FileHandle openForReading(const QByteArray &path, int &error)
 BoundedFileReader::BoundedFileReader(const QString &path, std::size_t limit,
                                      const std::atomic_bool *cancel)
 {
-    if (path.isEmpty()) {
+    // No file name holds a NUL: the system would read the name only up to it, and so
+    // "a.xml\0.txt" would open a.xml.
+    if (path.isEmpty() || path.contains(QChar(u'\0'))) {
         m_status = Status::Missing;
         return;
     }

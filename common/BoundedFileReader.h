@@ -20,7 +20,8 @@ class BoundedFileReader
 public:
     enum class Status {
         Read,       // bytes() holds the whole file
-        Missing,    // no such file, a folder on the way is missing, or the path is a folder
+        Missing,    // no such file, a folder on the way is missing, the path is a folder,
+                    // or it holds a NUL, which no file name does
         Unopenable, // not a regular file, no permission, or reading failed
         TooLarge,   // its size is over limit, or (claiming no size) more than limit was read
         Changed,    // it held more than its size claimed: it grew while it was read

@@ -36,7 +36,10 @@ std::string messagePath(std::string_view utf8)
 
 std::string quotedPath(const QString &path)
 {
-    return '"' + messagePath(path.toStdString()) + '"';
+    // A NUL, which no file name holds, would end the message there: it shows as \0.
+    QString shown = path;
+    shown.replace(QChar(u'\0'), QStringLiteral("\\0"));
+    return '"' + messagePath(shown.toStdString()) + '"';
 }
 
 } // namespace zw

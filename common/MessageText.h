@@ -20,7 +20,7 @@ std::string messageExcerpt(std::string_view utf8);
 inline constexpr std::size_t MessagePathBytes = 4096;
 std::string messagePath(std::string_view utf8);
 
-// A path in double quotes, as messagePath shows it: "\"/tmp/x.xml\"".
+// A path in double quotes, as messagePath shows it: "\"/tmp/x.xml\"", a NUL in it as \0.
 std::string quotedPath(const QString &path);
 
 } // namespace zw

@@ -268,6 +268,13 @@ private slots:
         QTest::newRow("save: folder missing")
             << QByteArray("smnSpeichern") << noFolder
             << QStringLiteral("Unable to create file \"%1\"").arg(noFolder);
+        // The system would write analyse.xml, the name up to the NUL.
+        const QString nul = m_dir.filePath(QStringLiteral("analyse.xml")) + QChar(u'\0') +
+                            QStringLiteral(".txt");
+        QTest::newRow("save: a NUL in the name")
+            << QByteArray("smnSpeichern") << nul
+            << QStringLiteral("Unable to create file \"%1\"")
+                   .arg(m_dir.filePath(QStringLiteral("analyse.xml\\0.txt")));
     }
     void shouldReportAFailedCommandAndLeaveTheTableUntouched()
     {
@@ -291,6 +298,7 @@ private slots:
         QVERIFY(!ended); // answered with OK
         QCOMPARE(allCells(window.table()), before);
         QVERIFY(window.hasUnsavedChanges());
+        QVERIFY(!QFileInfo::exists(m_dir.filePath(QStringLiteral("analyse.xml"))));
     }
 };
 

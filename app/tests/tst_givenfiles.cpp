@@ -7,6 +7,8 @@
 #include "app/unitZugwaage.h"
 #include "table/core/FactorTable.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QDropEvent>
 #include <QMimeData>
@@ -122,6 +124,51 @@ private slots:
         // Their proposed names are those they had.
         QCOMPARE(dialogs->shown[1].request.fileName, QString());
         QCOMPARE(dialogs->shown[2].request.fileName, QStringLiteral("Derodazuviduvov"));
+    }
+
+    // A NUL ends a name for the system, so "example.xml\0.txt" would open example.xml: every
+    // way a path comes in refuses it as a missing file.
+    void pathWithANulIsAMissingFile_data()
+    {
+        QTest::addColumn<QString>("how");
+        for (const char *how : {"command line", "drop", "open dialog"})
+            QTest::newRow(how) << QString::fromLatin1(how);
+    }
+
+    void pathWithANulIsAMissingFile()
+    {
+        QFETCH(QString, how);
+        ScopedScriptedDialogs dialogs;
+        FailureHandling failureHandling;
+        failureHandling.setInitialised(true);
+        TfrmZugwaage window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(QFileInfo::exists(DataDir + QStringLiteral("/example.xml")));
+        const QString url = QUrl::fromLocalFile(DataDir).toString() + QStringLiteral("/example.xml%00.txt");
+
+        if (how == QLatin1String("command line")) {
+            const CommandLine line = readCommandLine({QStringLiteral("Zugwaage"), url});
+            QVERIFY(line.file.contains(QChar(u'\0')));
+            guarded([&] { window.openGivenFile(line.file); });
+        } else if (how == QLatin1String("drop")) {
+            const std::unique_ptr<QMimeData> data = dragOf({QUrl(url)});
+            const QPoint at(window.width() / 2, window.height() / 2);
+            QDragEnterEvent enter(at, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(window.windowHandle(), &enter);
+            QVERIFY(enter.isAccepted());
+            QDropEvent drop(QPointF(at), Qt::CopyAction, data.get(), Qt::LeftButton,
+                            Qt::NoModifier);
+            QApplication::sendEvent(window.windowHandle(), &drop);
+            QTest::qWait(50);
+        } else {
+            dialogs->fileAnswers.push_back(DataDir + QStringLiteral("/example.xml") + QChar(u'\0') +
+                                           QStringLiteral(".txt"));
+            window.findChild<QAction *>(QStringLiteral("smnOeffnen"))->trigger();
+        }
+        QCOMPARE(dialogs->failures().size(), 1);
+        QVERIFY(dialogs->failures().constFirst().startsWith(QStringLiteral("Grid file doesn't exist.")));
+        QVERIFY(window.table().cellText(1, 1).isEmpty());
     }
 
     void dropOfOneLocalFileOpensItAndAnythingElseIsRefused_data()

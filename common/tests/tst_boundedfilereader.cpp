@@ -54,6 +54,8 @@ private slots:
             << ten + QStringLiteral("/x") << 10ULL << Status::Missing << 0;
         QTest::newRow("folder") << m_dir.path() << 10ULL << Status::Missing << 0;
         QTest::newRow("empty path") << QString() << 10ULL << Status::Missing << 0;
+        QTest::newRow("a file's path, a NUL and more")
+            << ten + QChar(u'\0') + QStringLiteral(".txt") << 10ULL << Status::Missing << 0;
         QTest::newRow("fifo, which would block") << fifo << 10ULL << Status::Unopenable << 0;
         QTest::newRow("device") << QStringLiteral("/dev/zero") << 10ULL << Status::Unopenable << 0;
         // Files of the kernel claim no size: read to their end, or refused past the limit.
