@@ -5,6 +5,7 @@
 #include "app/CommandLine.h"
 #include "app/FailureHandling.h"
 #include "app/RepeatedMessageFilter.h"
+#include "app/TerminationSignals.h"
 #include "app/unitZugwaage.h"
 #include "common/CatchPoint.h"
 
@@ -124,15 +125,26 @@ int runApplication(int argc, char *argv[])
             failureHandling.setTerminated(true);
             QCoreApplication::quit();
         });
+        // Told to end by a signal (a logout, a closed terminal, Ctrl+C): the unsaved table is
+        // kept in a recovery file, and the program ends without a question.
+        const TerminationSignals terminationSignals;
+        QObject::connect(&terminationSignals, &TerminationSignals::received, &application,
+                         [&frmZugwaage, &failureHandling] {
+                             failureHandling.setTerminated(true);
+                             guarded([&] { frmZugwaage.keepUnsavedTable(); });
+                             QCoreApplication::exit(0);
+                         });
         frmZugwaage.showCentred();
-        // Once the window shows, as if Datei > Öffnen had been chosen at once.
-        if (!commandLine.file.isEmpty())
-            QMetaObject::invokeMethod(
-                &frmZugwaage,
-                [&frmZugwaage, path = commandLine.file] {
+        // Once the window shows: first what an earlier run kept, then the given file, as if
+        // Datei > Öffnen had been chosen at once.
+        QMetaObject::invokeMethod(
+            &frmZugwaage,
+            [&frmZugwaage, path = commandLine.file] {
+                guarded([&] { frmZugwaage.offerRecoveredTable(); });
+                if (!path.isEmpty())
                     guarded([&] { frmZugwaage.openGivenFile(path); });
-                },
-                Qt::QueuedConnection);
+            },
+            Qt::QueuedConnection);
         const int exitCode = application.exec();
         failureHandling.setTerminated(true);
         return exitCode;

@@ -117,6 +117,27 @@ SaveChangesAnswer QtDialogs::askSaveChanges(QWidget *owner, const QString &title
     return SaveChangesAnswer::Cancel;
 }
 
+QuestionAnswer QtDialogs::ask(QWidget *owner, const Question &question)
+{
+    QMessageBox box(QMessageBox::NoIcon, question.title, question.text, QMessageBox::NoButton,
+                    owner);
+    box.setObjectName(question.objectName);
+    box.setTextFormat(Qt::PlainText);
+    QPushButton *accept = box.addButton(question.accept, QMessageBox::AcceptRole);
+    QPushButton *reject = box.addButton(question.reject, QMessageBox::RejectRole);
+    box.setDefaultButton(question.acceptIsDefault ? accept : reject);
+    // Esc and the close box close it without an answer.
+    QPushButton *none = box.addButton(QMessageBox::Cancel);
+    none->hide();
+    box.setEscapeButton(none);
+    box.exec();
+    if (box.clickedButton() == accept)
+        return QuestionAnswer::Accept;
+    if (box.clickedButton() == reject)
+        return QuestionAnswer::Reject;
+    return QuestionAnswer::None;
+}
+
 namespace {
 // Icons and type names judged by the file's name alone. Qt's own provider asks QMimeDatabase,
 // which reads a file's first bytes; a read of some files (under /proc, on a hung network

@@ -29,6 +29,19 @@ enum class FailureAnswer { Ok, Cancel };
 // The answers to the question whether to save unsaved changes first.
 enum class SaveChangesAnswer { Save, Discard, Cancel };
 
+// A question with two answers, each a button: "&Wiederherstellen" and "&Verwerfen".
+struct Question
+{
+    QString objectName; // "restoreQuestion"
+    QString title;
+    QString text;
+    QString accept; // the button that goes on, shown first
+    QString reject;
+    bool acceptIsDefault = true; // otherwise reject is the default button
+};
+// Esc and the close box give no answer.
+enum class QuestionAnswer { Accept, Reject, None };
+
 using CustomColours = std::array<QColor, 16>;
 
 // The one seam through which the program opens modal dialogs. The program uses
@@ -49,6 +62,8 @@ public:
     // "&Verwerfen" and "&Abbrechen"; Esc and the close box answer Abbrechen.
     virtual SaveChangesAnswer askSaveChanges(QWidget *owner, const QString &title,
                                              const QString &text) = 0;
+    // A question with two answers: no icon, the two buttons, the default as asked.
+    virtual QuestionAnswer ask(QWidget *owner, const Question &question) = 0;
     // A file dialog; the chosen path, or nothing when cancelled.
     virtual std::optional<QString> askFileName(QWidget *owner,
                                                const FileDialogRequest &request) = 0;
@@ -71,6 +86,7 @@ public:
     FailureAnswer showFailure(QWidget *owner, const QString &title, const QString &text) override;
     SaveChangesAnswer askSaveChanges(QWidget *owner, const QString &title,
                                      const QString &text) override;
+    QuestionAnswer ask(QWidget *owner, const Question &question) override;
     std::optional<QString> askFileName(QWidget *owner, const FileDialogRequest &request) override;
     std::optional<QColor> askColour(QWidget *owner, const QColor &initial,
                                     CustomColours &customColours) override;

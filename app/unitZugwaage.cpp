@@ -4,6 +4,7 @@
 #include "app/ApplicationTitle.h"
 #include "app/Dialogs.h"
 #include "app/PageControl.h"
+#include "app/RecoveryFile.h"
 #include "app/WorkerTask.h"
 #include "common/CatchPoint.h"
 #include "diagram/core/BmpEncoding.h"
@@ -20,9 +21,11 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QDropEvent>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLocale>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMimeData>
@@ -516,6 +519,11 @@ void TfrmZugwaage::smnOeffnenClick()
 
 void TfrmZugwaage::openAnalysisFile(const QString &path)
 {
+    loadAnalysisFile(path, Loaded::AsSaved, {});
+}
+
+void TfrmZugwaage::loadAnalysisFile(const QString &path, Loaded how, const TaskDone &then)
+{
     // Reading, checking and laying the cells out run beside the window for a large file and
     // stop soon after a cancel (all but the parse itself). The cells go into a table of
     // their own, which starts with no text at all, so a refused file leaves this one as it
@@ -528,16 +536,44 @@ void TfrmZugwaage::openAnalysisFile(const QString &path)
         loaded->clearAll();
         applyAnalysisFile(*loaded, contents, &cancel);
     };
-    const auto done = [this, loaded] {
+    const auto done = [this, loaded, how, then] {
         TableCursor &cursor = sgdDaten->cursor();
         cursor.keepAppendedRow();
         m_table->replaceRows(*loaded);
         cursor.setCurrentCell({DescriptionColumn, 1});
         sgdDaten->ensureRowVisible(1);
-        m_savedRevision = m_table->textRevision();
+        if (how == Loaded::AsSaved)
+            m_savedRevision = m_table->textRevision();
+        if (then)
+            then();
     };
     runWork(QStringLiteral("Laden \u2026"), "open the file", {0, QFileInfo(path).size()}, work,
             done);
+}
+
+void TfrmZugwaage::keepUnsavedTable()
+{
+    if (hasUnsavedChanges())
+        RecoveryFile::write(*m_table);
+}
+
+void TfrmZugwaage::offerRecoveredTable()
+{
+    const std::optional<RecoveryFile::Found> found = RecoveryFile::find();
+    if (!found)
+        return;
+    const QString when = QLocale(QLocale::German).toString(found->written,
+                                                          QStringLiteral("dd.MM.yyyy, HH:mm"));
+    const QuestionAnswer answer = Dialogs::instance().ask(
+        this, {QStringLiteral("restoreQuestion"), applicationTitle(),
+               QStringLiteral("Nicht gespeicherte \u00c4nderungen vom %1 wiederherstellen?")
+                   .arg(when),
+               QStringLiteral("&Wiederherstellen"), QStringLiteral("&Verwerfen"), true});
+    const auto remove = [path = found->path] { QFile::remove(path); };
+    if (answer == QuestionAnswer::Reject)
+        remove();
+    else if (answer == QuestionAnswer::Accept)
+        loadAnalysisFile(found->path, Loaded::AsUnsaved, remove);
 }
 
 void TfrmZugwaage::openGivenFile(const QString &path)

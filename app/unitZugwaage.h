@@ -95,6 +95,18 @@ public:
     // and the table replaced when it has been read. A refused file leaves everything as it
     // was; its failure is thrown from here when the file is small enough to be read at once.
     void openAnalysisFile(const QString &path);
+    // As openAnalysisFile; then runs then. With AsUnsaved the loaded texts count as unsaved
+    // changes, as the recovered table does.
+    enum class Loaded { AsSaved, AsUnsaved };
+    void loadAnalysisFile(const QString &path, Loaded loaded, const TaskDone &then);
+    // The program is told to end by a signal: with unsaved changes the table goes into this
+    // run's recovery file (RecoveryFile); with none nothing is written. Throws a failed write.
+    void keepUnsavedTable();
+    // At start: offers the table an earlier run kept in a recovery file ("Wiederherstellen",
+    // "Verwerfen"). Wiederherstellen lays it into the table as unsaved changes; either answer
+    // removes the file; Esc keeps it for the next start.
+    void offerRecoveredTable();
+
     // Opens a file given from outside (the command line, a file dropped on the window) as
     // Datei > Öffnen does: the unsaved-changes question, then openAnalysisFile with the
     // same messages; the file dialogs then start in the file's folder. During long work the

@@ -47,7 +47,7 @@ enum class Action {
     TypeThenFailToOpen,
 };
 
-const QString Question =
+const QString SaveQuestion =
     QStringLiteral("Die Tabelle enth\u00e4lt ungespeicherte \u00c4nderungen. Vor dem %1 speichern?");
 
 } // namespace
@@ -348,7 +348,7 @@ private slots:
             dialogs->fileAnswers.push_back(m_sortedRows);
         run(window, command.constData());
 
-        QCOMPARE(dialogs->saveChangesQuestions(), QStringList {Question.arg(purpose)});
+        QCOMPARE(dialogs->saveChangesQuestions(), QStringList {SaveQuestion.arg(purpose)});
         QCOMPARE(dialogs->shown.front().title, applicationTitle());
         QCOMPARE(dialogs->failures().size(), failures);
         QVERIFY(!ended);

@@ -49,6 +49,16 @@ SaveChangesAnswer ScriptedDialogs::askSaveChanges(QWidget *, const QString &titl
     return answer;
 }
 
+QuestionAnswer ScriptedDialogs::ask(QWidget *, const Question &question)
+{
+    shown.push_back({Kind::Question, question.title, question.text, {}, {}, {}, question});
+    if (questionAnswers.empty())
+        return QuestionAnswer::None;
+    const QuestionAnswer answer = questionAnswers.front();
+    questionAnswers.pop_front();
+    return answer;
+}
+
 std::optional<QString> ScriptedDialogs::askFileName(QWidget *, const FileDialogRequest &request)
 {
     shown.push_back({Kind::File, request.title, {}, request, {}, {}});

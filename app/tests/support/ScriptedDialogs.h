@@ -15,7 +15,7 @@ namespace zw::test {
 class ScriptedDialogs : public Dialogs
 {
 public:
-    enum class Kind { Message, Failure, File, Colour, SaveChanges };
+    enum class Kind { Message, Failure, File, Colour, SaveChanges, Question };
 
     struct Shown
     {
@@ -25,6 +25,7 @@ public:
         FileDialogRequest request; // file dialogs
         QColor initialColour;      // colour chooser
         CustomColours customColours;
+        Question question {}; // a question with two answers
     };
 
     std::vector<Shown> shown;
@@ -36,6 +37,8 @@ public:
     std::deque<std::optional<QColor>> colourAnswers;
     std::deque<FailureAnswer> failureAnswers;
     std::deque<SaveChangesAnswer> saveChangesAnswers;
+    // Questions with two answers; with none left, no answer (as Esc).
+    std::deque<QuestionAnswer> questionAnswers;
 
     // Runs while a message box or failure dialog "is open" (for nesting tests).
     std::function<void()> whileShowing;
@@ -44,6 +47,7 @@ public:
     FailureAnswer showFailure(QWidget *owner, const QString &title, const QString &text) override;
     SaveChangesAnswer askSaveChanges(QWidget *owner, const QString &title,
                                      const QString &text) override;
+    QuestionAnswer ask(QWidget *owner, const Question &question) override;
     std::optional<QString> askFileName(QWidget *owner, const FileDialogRequest &request) override;
     std::optional<QColor> askColour(QWidget *owner, const QColor &initial,
                                     CustomColours &customColours) override;
