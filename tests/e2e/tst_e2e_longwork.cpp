@@ -2,6 +2,7 @@
 // in the order that makes the quicksort slowest, cancelled, keeps the earlier order byte
 // for byte; a million rows save and load back; a 50 MB paste leaves the window answering.
 #include "ProgramSteps.h"
+#include "XdndSource.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -66,6 +67,22 @@ bool saveFile(E2eSession &session, const MainWindow &main, const QString &path)
            waitForFile(path, 180000);
 }
 
+// The point a user drops on: the middle of the window, over the table.
+QPoint middle(E2eSession &session, const MainWindow &main)
+{
+    const QRect area = session.x().geometry(main.id);
+    return QPoint(area.width() / 2, area.height() / 2);
+}
+
+// A small analysis file in the session's folder, to be dropped.
+QString smallFile(const E2eSession &session)
+{
+    QFile example(QStringLiteral(ZW_TABLE_DATA "/example.xml"));
+    if (!example.open(QIODevice::ReadOnly))
+        return QString();
+    return writeSessionFile(session, QStringLiteral("klein.xml"), example.readAll());
+}
+
 } // namespace
 
 class TestE2eLongWork : public QObject
@@ -102,6 +119,80 @@ private slots:
         QVERIFY(saveFile(session, main, after));
         QVERIFY(readFile(after) == original);
         QVERIFY2(quitWithEscape(session), session.output().constData());
+    }
+
+    // While a sort or a save reads the table, nothing else may change it: a drop is refused
+    // (or, once the work has ended, opened), and the saved file is the table it had.
+    void dropsDuringASortOrASaveNeverCutIntoTheWork()
+    {
+        E2eSession session;
+        QVERIFY2(session.ready(), qPrintable(session.error()));
+        const QByteArray original = organPipeFile(999'999);
+        const QString path = writeSessionFile(session, QStringLiteral("Orgel.xml"), original);
+        const QString small = smallFile(session);
+        QVERIFY(!path.isEmpty() && !small.isEmpty());
+        const MainWindow main = startProgram(session, Program);
+        QVERIFY2(main, session.output().constData());
+        XdndSource source(session.display());
+        QVERIFY(source.ok());
+        QVERIFY(openFile(session, main, path));
+
+        // The sort of this order would take minutes: a drop 0.1 s into it is refused.
+        QVERIFY(session.click(
+            main.id, QPoint(main.pageControl().left() + 4 + 150, main.pageControl().top() + 34)));
+        E2eSession::pause(100);
+        XdndSource::Outcome outcome =
+            source.drop(main.id, middle(session, main), {QUrl::fromLocalFile(small)});
+        QVERIFY2(outcome.error.isEmpty(), qPrintable(outcome.error));
+        QVERIFY(outcome.aware);
+        QVERIFY2(!outcome.accepted, "a drop was taken while the sort ran");
+        const WindowId progress = waitForDialog(session, main, ApplicationTitle, 20000);
+        QVERIFY2(progress, "no progress dialog within 20 s of the header click");
+        QVERIFY(session.key(QStringLiteral("space"))); // "Abbrechen"
+        // Right after the cancel: refused while the sort winds down, opened after it.
+        outcome = source.drop(main.id, middle(session, main), {QUrl::fromLocalFile(small)});
+        QVERIFY2(outcome.error.isEmpty(), qPrintable(outcome.error));
+        qInfo("the drop right after the cancel was %s", outcome.accepted ? "taken" : "refused");
+        QVERIFY(session.waitForWindowGone(progress, 20000));
+        QVERIFY(session.isRunning());
+        QVERIFY(session.focus(main.id));
+
+        // A save 0.1 s in: the drop is refused or comes after it, and the file is whole.
+        if (outcome.accepted)
+            QVERIFY(openFile(session, main, path));
+        const QString saved = session.workDir() + QStringLiteral("/Gespeichert.xml");
+        QVERIFY(session.key(QStringLiteral("ctrl+s")));
+        QVERIFY(answerFileDialog(session, main, QStringLiteral("Save file as"), saved));
+        E2eSession::pause(100);
+        outcome = source.drop(main.id, middle(session, main), {QUrl::fromLocalFile(small)});
+        QVERIFY2(outcome.error.isEmpty(), qPrintable(outcome.error));
+        qInfo("the drop 0.1 s into the save was %s", outcome.accepted ? "taken" : "refused");
+        QVERIFY(waitForFile(saved, 180000));
+        QVERIFY(readFile(saved) == original);
+        QVERIFY(session.isRunning());
+        QVERIFY(session.focus(main.id));
+        QVERIFY2(quitWithEscape(session), session.output().constData());
+    }
+
+    // The close box during a long save is not lost: the program ends once the file is whole.
+    void theCloseBoxDuringALongSaveEndsTheProgramAfterIt()
+    {
+        E2eSession session;
+        QVERIFY2(session.ready(), qPrintable(session.error()));
+        const QByteArray original = organPipeFile(999'999);
+        const QString path = writeSessionFile(session, QStringLiteral("Orgel.xml"), original);
+        QVERIFY(!path.isEmpty());
+        const MainWindow main = startProgram(session, Program);
+        QVERIFY2(main, session.output().constData());
+        QVERIFY(openFile(session, main, path));
+
+        const QString saved = session.workDir() + QStringLiteral("/Gespeichert.xml");
+        QVERIFY(session.key(QStringLiteral("ctrl+s")));
+        QVERIFY(answerFileDialog(session, main, QStringLiteral("Save file as"), saved));
+        QVERIFY(session.requestClose(main.id));
+        QVERIFY2(session.waitForExit(180000), session.output().constData());
+        QCOMPARE(session.exitCode(), 0);
+        QVERIFY(readFile(saved) == original);
     }
 
     void aFiftyMegabytePasteLeavesTheWindowAnswering()
