@@ -17,8 +17,9 @@ namespace {
 const QString Program = QStringLiteral(ZW_PROGRAM);
 
 // An analysis file exactly as the program saves it: the header texts and rows factor rows
-// in column 1 in organ-pipe order, rising to the middle, then falling.
-QByteArray organPipeFile(int rows)
+// in column 1 in organ-pipe order, rising to the middle, then falling; each text followed
+// by padding.
+QByteArray organPipeFile(int rows, const QByteArray &padding = {})
 {
     QByteArray entries;
     entries.reserve(rows * 64);
@@ -32,7 +33,7 @@ QByteArray organPipeFile(int rows)
     entry(1, 0, "Bezeichnung");
     for (int r = 1; r <= rows; ++r) {
         const int rank = r <= (rows + 1) / 2 ? r : rows + 1 - r;
-        entry(1, r, "F" + QByteArray::number(1'000'000 + rank));
+        entry(1, r, "F" + QByteArray::number(1'000'000 + rank) + padding);
     }
     entry(2, 0, "Ausrichtung (pro/contra)");
     entry(3, 0, "Wirkungsgrad (1-6)");
@@ -127,7 +128,8 @@ private slots:
     {
         E2eSession session;
         QVERIFY2(session.ready(), qPrintable(session.error()));
-        const QByteArray original = organPipeFile(999'999);
+        // Long texts, so that the save takes the better part of a second.
+        const QByteArray original = organPipeFile(999'999, QByteArray(120, 'x'));
         const QString path = writeSessionFile(session, QStringLiteral("Orgel.xml"), original);
         const QString small = smallFile(session);
         QVERIFY(!path.isEmpty() && !small.isEmpty());
@@ -156,6 +158,8 @@ private slots:
         QVERIFY(session.waitForWindowGone(progress, 20000));
         QVERIFY(session.isRunning());
         QVERIFY(session.focus(main.id));
+        // The sort winds down and the window takes keys again.
+        QVERIFY(!session.waitForStill(main.id, 1500, 60000).isNull());
 
         // A save 0.1 s in: the drop is refused or comes after it, and the file is whole.
         if (outcome.accepted)
@@ -164,9 +168,12 @@ private slots:
         QVERIFY(session.key(QStringLiteral("ctrl+s")));
         QVERIFY(answerFileDialog(session, main, QStringLiteral("Save file as"), saved));
         E2eSession::pause(100);
+        const bool savedBeforeTheDrop = QFileInfo::exists(saved);
         outcome = source.drop(main.id, middle(session, main), {QUrl::fromLocalFile(small)});
         QVERIFY2(outcome.error.isEmpty(), qPrintable(outcome.error));
-        qInfo("the drop 0.1 s into the save was %s", outcome.accepted ? "taken" : "refused");
+        qInfo("the drop 0.1 s into the save was %s; the file was %s", 
+              outcome.accepted ? "taken" : "refused", savedBeforeTheDrop ? "there" : "not there yet");
+        QVERIFY(savedBeforeTheDrop || !outcome.accepted);
         QVERIFY(waitForFile(saved, 180000));
         QVERIFY(readFile(saved) == original);
         QVERIFY(session.isRunning());
