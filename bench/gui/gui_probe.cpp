@@ -16,6 +16,9 @@
 //   save: Enter in the save dialog until the file is there, against one write of the same
 //       bytes and fdatasync here (budget 2, net of the key floor);
 //   F5 until the diagram's centre line is on screen (budget < 16 ms, net of the key floor).
+// With a decision's size (at most 1,000 factor rows: `zw_gui_probe 7 50`) the four actions
+// run at once on the GUI thread, and each is held to 16 ms of the program's own time: net of
+// the key floor, the save also less the floor's write and sync.
 //
 // The dialogs are moved off the grid before Enter, so that only the program's own drawing
 // changes the grid's pixels.
@@ -353,5 +356,15 @@ int main(int argc, char *argv[])
     printAgainstFloor("later header click", net(laterClick, keyFloor), laterFloor, 2);
     printAgainstFloor("save, Enter to file", net(save, keyFloor), saveFloor, 2);
     printAgainstTime("F5 to diagram", net(f5, keyFloor), 0.016, "a 16 ms frame", 1);
+    if (FactorRows <= 1000) {
+        std::vector<double> ownSave = net(save, keyFloor);
+        for (std::size_t i = 0; i < ownSave.size(); ++i)
+            ownSave[i] = std::max(1e-6, ownSave[i] - saveFloor[i]);
+        std::printf(" a decision's size, the program's own time:\n");
+        printAgainstTime("Oeffnen, Enter to rows", net(load, keyFloor), 0.016, "a 16 ms frame", 1);
+        printAgainstTime("Speichern, less write and sync", ownSave, 0.016, "a 16 ms frame", 1);
+        printAgainstTime("header click", net(firstClick, keyFloor), 0.016, "a 16 ms frame", 1);
+        printAgainstTime("F5 to diagram", net(f5, keyFloor), 0.016, "a 16 ms frame", 1);
+    }
     return 0;
 }
