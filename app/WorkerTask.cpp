@@ -27,8 +27,7 @@ WorkerTask::~WorkerTask()
     m_cancelled = true;
     m_thread->wait();
     delete m_thread;
-    if (m_progress || QApplication::overrideCursor())
-        QApplication::restoreOverrideCursor();
+    QApplication::restoreOverrideCursor();
     delete m_progress;
 }
 
@@ -65,12 +64,8 @@ void WorkerTask::start(const QString &label, std::string words, TaskWork work, T
 
 void WorkerTask::cancel()
 {
-    if (!m_thread)
-        return;
-    m_cancelled = true;
-    if (m_progress)
-        m_progress->setLabelText(progressText() + QStringLiteral("\n") +
-                                 QStringLiteral("Wird abgebrochen \u2026"));
+    if (m_thread)
+        m_cancelled = true;
 }
 
 void WorkerTask::setNote(const QString &note)

@@ -210,6 +210,8 @@ TfrmZugwaage::TfrmZugwaage(QWidget *parent)
 
 TfrmZugwaage::~TfrmZugwaage()
 {
+    // Work still running reads the table and the grid: it is stopped first.
+    delete m_work;
     // The grid and the paint box hold the table by reference: they go before it.
     delete takeCentralWidget();
 }

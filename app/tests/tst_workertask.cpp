@@ -21,6 +21,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
@@ -210,7 +211,7 @@ private slots:
         window.show();
         FactorTable &table = window.table();
         auto *grid = window.findChild<FactorGrid *>();
-        fillOrganPipe(table, 60'000);
+        fillOrganPipe(table, 40'000);
         emit grid->headerClicked(DescriptionColumn);
         QVERIFY(window.isBusy());
 
@@ -225,7 +226,7 @@ private slots:
         QTest::keyClick(&window, Qt::Key_F5);
         dialogs->saveChangesAnswers.push_back(SaveChangesAnswer::Discard);
         window.openGivenFile(other);
-        QCOMPARE(table.rowCount(), 60'001);
+        QCOMPARE(table.rowCount(), 40'001);
         // The close box waits for the work too, and says so.
         window.close();
         QVERIFY(window.isVisible());
@@ -255,7 +256,7 @@ private slots:
         }
         TfrmZugwaage window;
         FactorTable &table = window.table();
-        fillOrganPipe(table, 60'000);
+        fillOrganPipe(table, 40'000);
         emit window.findChild<FactorGrid *>()->headerClicked(DescriptionColumn);
         QVERIFY(window.isBusy());
         window.openGivenFile(other);
@@ -263,6 +264,20 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!window.isBusy(), 60'000);
         QCOMPARE(table.cellText(DescriptionColumn, 1), QStringLiteral("aus der Datei"));
         QCOMPARE(table.rowCount(), FactorTable::MinRowCount);
+    }
+
+    // The program ending during work (a signal) destroys the window: the work stops first,
+    // before the table and the grid it reads go.
+    void aWindowDestroyedDuringWorkStopsTheWorkFirst()
+    {
+        test::ScopedScriptedDialogs dialogs;
+        auto window = std::make_unique<TfrmZugwaage>();
+        fillOrganPipe(window->table(), 200'000);
+        emit window->findChild<FactorGrid *>()->headerClicked(DescriptionColumn);
+        QVERIFY(window->isBusy());
+        QTest::qWait(50);
+        window.reset();
+        QVERIFY(!QApplication::overrideCursor());
     }
 
     void cancelledSortLeavesRowsAndStateAsTheyWere()
