@@ -35,7 +35,7 @@ inline constexpr std::size_t MaxAnalysisFileSize = (std::size_t(1) << 31) - 1;
 // MaxLoadedRowCount. Names from the file are quoted as excerpts, paths whole.
 //
 // Memory: the file's bytes, pugixml's tree pointing into them and 16 bytes per cell entry;
-// the tree is freed before the entries are placed.
+// the tree is freed before the entries are placed, and the contents keep 12 bytes a cell.
 //
 // When cancel is given, reading the bytes, collecting the entries and applying look at it
 // now and then (checking the characters and the parse itself do not); once it is set they
