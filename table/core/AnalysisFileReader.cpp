@@ -7,7 +7,7 @@
 #include "table/core/AnalysisCellEntries.h"
 #include "table/core/AnalysisFileValues.h"
 #include "table/core/CheckedXmlDocument.h"
-#include "table/core/SavedShapeScanner.h"
+#include "table/core/FactorTable.h"
 
 #include <algorithm>
 #include <cstring>
@@ -21,7 +21,6 @@ namespace zw {
 namespace {
 
 using Contents = AnalysisFileContents;
-using Attribute = CheckedXmlDocument::Attribute;
 
 std::string tooLarge(const QString &path)
 {
@@ -34,7 +33,7 @@ void stopIfCancelled(const std::atomic_bool *cancel)
         throw Failure("The load was cancelled");
 }
 
-// Reads a checked document in the order of the file, as AnalysisFileWriter writes it.
+// Reads a checked document: the elements above the entries, then the entries of "cells".
 class AnalysisFileReader
 {
 public:
@@ -42,98 +41,62 @@ public:
         : m_xml(xml), m_path(path), m_cancel(cancel)
     { }
 
-    Contents read(ShapeScan shapeScan)
+    Contents read()
     {
-        m_xml.checkCharacters();
-        if (shapeScan == ShapeScan::Skip || !readSavedShape())
-            readTree();
-
+        m_xml.parse();
         // <CONFIG>
-        if (!m_configRoot)
+        const pugi::xml_node root = m_xml.root();
+        if (std::strcmp(root.name(), "CONFIG") != 0)
             throw Failure("EDOMHierarchyRequest in Document.InsertBefore");
         // <grid version="3">
-        if (!m_version || integerValue(*m_version, m_scratch).value_or(-1) == -1)
+        const pugi::xml_node grid = root.child("grid");
+        const auto version = rawAttribute(grid, "version");
+        if (!version || integerValue(*version, m_scratch).value_or(-1) == -1)
             throw Failure("Not a valid grid file");
         // <saveoptions create="False" position="False" content="True"/>
-        Contents contents {m_path, {}, {}};
-        if (!m_content || !flagValue(*m_content, m_scratch).value_or(false))
+        Contents contents {m_path, {}, 0, {}};
+        const auto content = rawAttribute(grid.child("saveoptions"), "content");
+        if (!content || !flagValue(*content, m_scratch).value_or(false))
             return contents;
         // <content><cells cellcount="N"><cell1 column="0" row="0" text="Nr."/> ...
-        if (const std::optional<int> row = m_entries.rowBeyondLimit())
+        const pugi::xml_node cells = grid.child("content").child("cells");
+        AnalysisCellEntries entries(rawAttribute(cells, "cellcount"));
+        collect(cells, entries);
+        contents.bytes = m_xml.takeBytes(); // frees the tree
+        entries.place();
+        if (const std::optional<int> row = entries.rowBeyondLimit())
             throw Failure("A cell entry names row " + std::to_string(*row) +
                           "; a table holds at most " + std::to_string(MaxLoadedRowCount) + " rows");
-        contents.rows = m_entries.takeRows();
-        contents.bytes = m_xml.takeBytes();
+        contents.rowCount = entries.rowCount();
+        contents.cells = entries.takeCells();
         checkCellLengths(contents);
         return contents;
     }
 
 private:
-    // A file in the shape AnalysisFileWriter saves is read straight from its text; pugixml's
-    // tree of a cell entry is 184 bytes. That keeps a load's peak at 1.52x the file and its
-    // time at 0.31x load_buffer (bench_analysisfile); through the tree, 3.85x and 1.5x.
-    // Returns false, with the text as it was, for another shape or entries out of order.
-    bool readSavedShape()
-    {
-        SavedShapeScanner scanner(m_xml.writableText(), m_xml.text().size());
-        SavedShapeScanner::Head head;
-        if (!scanner.readHead(head))
-            return false;
-        m_entries = AnalysisCellEntries(head.cellCount);
-        SavedShapeScanner::Entry entry;
-        for (;;) {
-            switch (scanner.next(entry)) {
-            case SavedShapeScanner::Step::Entry:
-                stopIfCancelled(m_cancel);
-                if (collect(entry.name, {entry.column, entry.row, m_xml.offsetOf(entry.text)}))
-                    continue;
-                [[fallthrough]];
-            case SavedShapeScanner::Step::OtherShape:
-                scanner.restore();
-                return false;
-            case SavedShapeScanner::Step::End:
-                m_configRoot = true;
-                m_version = head.version;
-                m_content = head.content;
-                return true;
-            }
-        }
-    }
-
-    // Any other document goes through pugixml's tree and every check of CheckedXmlDocument.
-    // The checks hand over every element with its attributes, and the cell entries are
-    // collected on the way: one pass over the tree and its attributes, not two.
-    void readTree()
-    {
-        m_xml.parse([this](pugi::xml_node element, const std::vector<Attribute> &attributes) {
-            stopIfCancelled(m_cancel);
-            if (!m_root) {
-                takeRoot(element);
-                return;
-            }
-            if (m_entriesUnordered || element.parent() != m_cells)
-                return;
-            m_entriesUnordered = !collect(element.name(), rawEntry(attributes));
-        });
-        if (m_entriesUnordered)
-            placeInOrderOfNumbers();
-    }
-
-    void takeRoot(pugi::xml_node root)
-    {
-        m_root = root;
-        m_configRoot = std::strcmp(root.name(), "CONFIG") == 0;
-        const pugi::xml_node grid = root.child("grid");
-        m_version = rawAttribute(grid, "version");
-        m_content = rawAttribute(grid.child("saveoptions"), "content");
-        m_cells = grid.child("content").child("cells");
-        m_entries = AnalysisCellEntries(rawAttribute(m_cells, "cellcount"));
-    }
-
     static std::optional<std::string_view> rawAttribute(pugi::xml_node node, const char *name)
     {
         const pugi::xml_attribute attribute = node.attribute(name);
         return attribute ? std::optional<std::string_view>(attribute.value()) : std::nullopt;
+    }
+
+    void collect(pugi::xml_node cells, AnalysisCellEntries &entries)
+    {
+        std::size_t count = 0;
+        for (pugi::xml_node element = cells.first_child(); element;
+             element = element.next_sibling())
+            count += element.type() == pugi::node_element;
+        entries.reserve(count);
+        for (pugi::xml_node element = cells.first_child(); element;
+             element = element.next_sibling()) {
+            if (element.type() != pugi::node_element)
+                continue;
+            stopIfCancelled(m_cancel);
+            const pugi::xml_attribute text = element.attribute("text");
+            entries.collect(element.name(), rawAttribute(element, "column"),
+                            rawAttribute(element, "row"),
+                            text ? m_xml.offsetOf(text.value()) : Contents::NoText);
+        }
     }
 
     // No text may be longer than a cell holds. A decoded text is never longer than its raw
@@ -142,81 +105,22 @@ private:
     {
         constexpr auto max = std::size_t(FactorTable::MaxCellLength);
         std::string scratch;
-        for (std::size_t row = 0; row < contents.rows.size(); ++row)
-            for (std::size_t c = 0; c < FactorTable::ColCount; ++c) {
-                const std::uint32_t cell = contents.rows[row][c];
-                if (cell == Contents::NotNamed || cell == Contents::NoText)
-                    continue;
-                const char *raw = contents.bytes.data() + cell;
-                if (std::strlen(raw) <= max ||
-                    utf8::utf16Length(CheckedXmlDocument::decodedValue(raw, scratch)) <= max)
-                    continue;
-                throw Failure("The text of row " + std::to_string(row) + ", column " +
-                              std::to_string(c) + " is longer than " + std::to_string(max) +
-                              " characters, the most a cell holds");
-            }
-    }
-
-    // A cell entry's raw values as the file gives them, and where its text stands.
-    struct Raw
-    {
-        std::optional<std::string_view> column;
-        std::optional<std::string_view> row;
-        std::uint32_t text = Contents::NoText; // offset of the 0-terminated "text" value
-    };
-
-    Raw rawEntry(const std::vector<Attribute> &attributes) const
-    {
-        Raw raw;
-        for (const auto &[name, value] : attributes) {
-            if (std::strcmp(name, "column") == 0)
-                raw.column = value;
-            else if (std::strcmp(name, "row") == 0)
-                raw.row = value;
-            else if (std::strcmp(name, "text") == 0)
-                raw.text = m_xml.offsetOf(value);
-        }
-        return raw;
-    }
-
-    // Takes an entry of "cells"; false once a number does not ascend. Placing each at once
-    // keeps a load through the tree at 1.2x load_buffer and its peak at 3.83x the file
-    // (bench_analysisfile); 1.5x and 4.18x collecting first.
-    bool collect(std::string_view name, const Raw &raw)
-    {
-        const auto entry = m_entries.entryOf(name, raw.column, raw.row, raw.text);
-        return !entry || m_entries.placeInOrder(*entry);
-    }
-
-    // Every entry of the tree again, to be placed in the order of their numbers.
-    void placeInOrderOfNumbers()
-    {
-        std::vector<AnalysisCellEntries::Entry> entries;
-        std::vector<Attribute> attributes;
-        for (const pugi::xml_node element : m_cells.children()) {
-            if (element.type() != pugi::node_element)
+        for (const Contents::Cell &cell : contents.cells) {
+            if (cell.text == Contents::NoText)
                 continue;
-            attributes.clear();
-            for (const pugi::xml_attribute a : element.attributes())
-                attributes.push_back({a.name(), a.value()});
-            const Raw raw = rawEntry(attributes);
-            if (const auto entry = m_entries.entryOf(element.name(), raw.column, raw.row, raw.text))
-                entries.push_back(*entry);
+            const char *raw = contents.bytes.data() + cell.text;
+            if (std::strlen(raw) <= max ||
+                utf8::utf16Length(CheckedXmlDocument::decodedValue(raw, scratch)) <= max)
+                continue;
+            throw Failure("The text of row " + std::to_string(cell.row) + ", column " +
+                          std::to_string(cell.column) + " is longer than " + std::to_string(max) +
+                          " characters, the most a cell holds");
         }
-        m_entries.placeByNumbers(std::move(entries));
     }
 
     CheckedXmlDocument &m_xml;
     QString m_path;
     const std::atomic_bool *m_cancel;
-    // What the elements above the entries say.
-    bool m_configRoot = false;
-    std::optional<std::string_view> m_version;
-    std::optional<std::string_view> m_content;
-    pugi::xml_node m_root;
-    pugi::xml_node m_cells;
-    AnalysisCellEntries m_entries;
-    bool m_entriesUnordered = false;
     std::string m_scratch;
 };
 
@@ -264,13 +168,13 @@ std::string readAnalysisFileBytes(const QString &path, std::size_t limit,
 }
 
 AnalysisFileContents readAnalysisBytes(std::string bytes, const QString &path,
-                                       const std::atomic_bool *cancel, ShapeScan shapeScan)
+                                       const std::atomic_bool *cancel)
 {
     try {
         CheckedXmlDocument xml(std::move(bytes), path);
         if (xml.text().size() > MaxAnalysisFileSize) // a Latin-1 file grows as UTF-8
             throw Failure(tooLarge(path));
-        return AnalysisFileReader(xml, path, cancel).read(shapeScan);
+        return AnalysisFileReader(xml, path, cancel).read();
     } catch (const std::bad_alloc &) {
         throw outOfMemory(path);
     }
@@ -289,21 +193,23 @@ AnalysisFileContents readAnalysisFile(const QString &path, const std::atomic_boo
 bool applyAnalysisFile(FactorTable &table, const AnalysisFileContents &contents,
                        const std::atomic_bool *cancel)
 {
-    if (contents.rows.empty())
+    if (contents.cells.empty())
         return false;
     try {
         checkRowCapacity(table, contents);
         std::array<std::string, FactorTable::ColCount> scratch;
-        table.overlayRows(int(contents.rows.size()), [&](int row) {
+        table.overlayRows(contents.rowCount, [&](int row) {
             stopIfCancelled(cancel);
             FactorTable::RowTexts texts;
-            for (std::size_t c = 0; c < texts.size(); ++c)
-                if (const std::uint32_t cell = contents.rows[std::size_t(row)][c];
-                    cell != Contents::NotNamed)
-                    texts[c] = cell == Contents::NoText
-                                   ? std::string_view()
-                                   : CheckedXmlDocument::decodedValue(contents.bytes.data() + cell,
-                                                                      scratch[c]);
+            auto cell = std::lower_bound(contents.cells.begin(), contents.cells.end(), row,
+                                         [](const Contents::Cell &c, int r) { return c.row < r; });
+            for (; cell != contents.cells.end() && cell->row == row; ++cell) {
+                const auto c = std::size_t(cell->column);
+                texts[c] = cell->text == Contents::NoText
+                               ? std::string_view()
+                               : CheckedXmlDocument::decodedValue(
+                                     contents.bytes.data() + cell->text, scratch[c]);
+            }
             return texts;
         });
     } catch (const std::bad_alloc &) {

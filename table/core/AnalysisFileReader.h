@@ -1,46 +1,27 @@
 #pragma once
 
-#include "table/core/FactorTable.h"
+#include "table/core/AnalysisFileContents.h"
 
 #include <QString>
 
-#include <array>
 #include <atomic>
 #include <cstddef>
-#include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace zw {
+
+class FactorTable;
 
 // Reads the analysis file that AnalysisFileWriter.h describes, in two steps: reading
 // (readAnalysisFile) reads, checks and collects the file into an AnalysisFileContents
 // without touching any table, so it may run on any thread; applying
 // (applyAnalysisFile) lays the contents over the table in one FactorTable::overlayRows.
 
-// The rows a load may grow the table to: the most a table may have. A file that names a row
-// at or beyond this is refused rather than allocating a table of that size.
-inline constexpr int MaxLoadedRowCount = FactorTable::MaxRowCount;
-
-// The largest file a load reads, in bytes: offsets into the text are kept in 31 bits.
+// The largest file a load reads, in bytes, also after a Latin-1 text is made UTF-8: below
+// 2 GiB, so every offset into the text fits AnalysisFileContents::Cell's 32 bits apart
+// from NoText.
 inline constexpr std::size_t MaxAnalysisFileSize = (std::size_t(1) << 31) - 1;
-
-// A file read and checked, ready to be laid over a table. Move-only in practice: it holds
-// the file's text, which the cells point into.
-struct AnalysisFileContents
-{
-    // Offset of a cell's raw "text" value in bytes; the two values below stand for none.
-    static constexpr std::uint32_t NoText = 0xFFFFFFFF;   // an entry without "text"
-    static constexpr std::uint32_t NotNamed = 0xFFFFFFFE; // no entry names the cell
-    using RowCells = std::array<std::uint32_t, FactorTable::ColCount>;
-
-    QString path;      // names the file in messages
-    std::string bytes; // the file's text, with its values still raw
-    // By row, up to the last row an entry names; empty when the file takes no cells (no
-    // content flag, or no entry).
-    std::vector<RowCells> rows;
-};
 
 // Reads and checks the file at path. Failures: "Grid file doesn't exist", "Unable to open
 // file "<path>"" (also for a pipe or device, which may block or never end), "The file
@@ -53,8 +34,8 @@ struct AnalysisFileContents
 // other than -1, and a message naming the entry when a row lies at or beyond
 // MaxLoadedRowCount. Names from the file are quoted as excerpts, paths whole.
 //
-// Memory: the file's bytes and 16 bytes per row; for a file not in the shape the writer
-// saves, also the parser's tree pointing into the bytes, freed before it returns.
+// Memory: the file's bytes, pugixml's tree pointing into them and 16 bytes per cell entry;
+// the tree is freed before the entries are placed, and the contents keep 12 bytes a cell.
 //
 // When cancel is given, reading the bytes, collecting the entries and applying look at it
 // now and then (checking the characters and the parse itself do not); once it is set they
@@ -62,15 +43,9 @@ struct AnalysisFileContents
 AnalysisFileContents readAnalysisFile(const QString &path,
                                       const std::atomic_bool *cancel = nullptr);
 
-// Whether a read may take a file of the shape the writer saves straight from its text (see
-// SavedShapeScanner), or must take every file through pugixml's tree; the results are the
-// same, and Skip is for the tests that show it.
-enum class ShapeScan { Try, Skip };
-
 // readAnalysisFile on bytes already read; path only names the file in messages.
 AnalysisFileContents readAnalysisBytes(std::string bytes, const QString &path,
-                                       const std::atomic_bool *cancel = nullptr,
-                                       ShapeScan shapeScan = ShapeScan::Try);
+                                       const std::atomic_bool *cancel = nullptr);
 
 // Lays the contents' cells over the table in one repaint bracket, all or nothing: a
 // failure, and memory that runs out at any point, leaves the table as it was. An entry

@@ -6,47 +6,15 @@
 #include "table/core/FactorTable.h"
 
 #include <algorithm>
-#include <array>
 #include <charconv>
-#include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <new>
 
 namespace zw {
 
 namespace {
-
-// A count kept as its decimal digits and counted up in them, for the number and the row
-// that each entry names: bench_analysisfile's save's bytes 7.4x copying them; 8.7x with
-// std::to_chars.
-class DecimalCounter
-{
-public:
-    std::string_view digits() const
-    {
-        return std::string_view(m_digits.data() + m_first, m_digits.size() - m_first);
-    }
-    void increment()
-    {
-        std::size_t at = m_digits.size();
-        while (at > m_first && m_digits[at - 1] == '9')
-            m_digits[--at] = '0';
-        if (at == m_first)
-            m_digits[--m_first] = '1';
-        else
-            ++m_digits[at - 1];
-    }
-
-private:
-    // Room for any count of entries a table can have (4 columns of at most a million rows).
-    std::array<char, 20> m_digits = [] {
-        std::array<char, 20> zeros {};
-        zeros.fill('0');
-        return zeros;
-    }();
-    std::size_t m_first = m_digits.size() - 1;
-};
 
 // Writes the document element by element, in the order of the file, into one buffer that
 // goes to the sink whenever it is full.
@@ -88,45 +56,32 @@ private:
         put("      <cells cellcount=\"");
         putNumber(count);
         put("\">\r\n");
-        DecimalCounter number;
+        long long number = 0;
         const int rows = m_table.rowCount();
         for (int c = 0; c < m_table.colCount(); ++c) {
-            DecimalCounter row;
-            for (int r = 0; r < rows; ++r, row.increment()) {
+            for (int r = 0; r < rows; ++r) {
                 // A sort leaves the rows' texts scattered in memory, and each column visits
                 // every row: asking for the text some rows ahead keeps a save after a sort
-                // at 1.6x write + fdatasync (bench_analysisfile); 2.7x without.
+                // at 1.6x write + fdatasync (bench_analysisfile, "save after a sort"); 3.6x
+                // without.
                 m_table.prefetchCell(c, r + FactorTable::PrefetchRowsAhead);
-                if (const std::string_view text = m_table.cell(c, r); !text.empty()) {
-                    number.increment();
-                    writeCell(number.digits(), c, row.digits(), text);
-                }
+                if (const std::string_view text = m_table.cell(c, r); !text.empty())
+                    writeCell(++number, c, r, text);
             }
         }
         put("      </cells>\r\n");
         put("    </content>\r\n");
     }
 
-    void writeCell(std::string_view number, int column, std::string_view row, std::string_view text)
+    void writeCell(long long number, int column, int row, std::string_view text)
     {
-        constexpr std::string_view Start = "        <cell";
-        constexpr std::string_view Column = " column=\"";
-        constexpr std::string_view Row = "\" row=\"";
-        constexpr std::string_view Text = "\" text=\"";
-        // The entry's start in one piece, with one look at the room left: bench_analysisfile's
-        // save's bytes 7.0x copying them; 8.1x put piece by piece.
-        makeRoom(Start.size() + number.size() + Column.size() + 1 + Row.size() + row.size() +
-                 Text.size());
-        char *at = m_buffer.get() + m_used;
-        at = append(at, Start);
-        at = append(at, number);
-        at = append(at, Column);
-        static_assert(FactorTable::ColCount <= 10, "a column is one digit");
-        *at++ = char('0' + column);
-        at = append(at, Row);
-        at = append(at, row);
-        at = append(at, Text);
-        m_used = std::size_t(at - m_buffer.get());
+        put("        <cell");
+        putNumber(number);
+        put(" column=\"");
+        putNumber(column);
+        put("\" row=\"");
+        putNumber(row);
+        put("\" text=\"");
         putEscaped(text);
         put("\"/>\r\n");
     }
@@ -143,8 +98,10 @@ private:
     // In texts only '"', '&' and '<' are escaped; the byte 0 is left out.
     void putEscaped(std::string_view text)
     {
+        const auto special = [](char c) { return c == '"' || c == '&' || c == '<' || c == '\0'; };
         for (;;) {
-            const std::size_t plain = plainLength(text);
+            const auto plain =
+                std::size_t(std::find_if(text.begin(), text.end(), special) - text.begin());
             put(text.substr(0, plain));
             if (plain == text.size())
                 return;
@@ -165,64 +122,11 @@ private:
         }
     }
 
-    // The length of the run at the start of text that goes into the file as it is. Texts of
-    // 16 bytes and more are looked at 16 bytes at a time: bench_analysisfile's save's bytes
-    // 7.4x copying them; 10.8x byte by byte.
-    static std::size_t plainLength(std::string_view text)
-    {
-        const auto special = [](char c) { return c == '"' || c == '&' || c == '<' || c == '\0'; };
-        const auto firstSpecial = [&text, &special](std::size_t from, std::size_t to) {
-            return std::size_t(std::find_if(text.begin() + from, text.begin() + to, special) -
-                               text.begin());
-        };
-        constexpr std::size_t Block = 16;
-        if (text.size() < Block)
-            return firstSpecial(0, text.size());
-        std::size_t at = 0;
-        for (; at + Block <= text.size(); at += Block)
-            if (holdsSpecial(text.data() + at))
-                return firstSpecial(at, at + Block);
-        // The last bytes, in a block that ends with the text: the bytes before it are known
-        // to be plain.
-        if (at < text.size() && holdsSpecial(text.data() + text.size() - Block))
-            return firstSpecial(at, text.size());
-        return text.size();
-    }
-
-    // Whether the 16 bytes at bytes hold one that plainLength stops at. A vector type of GCC
-    // and Clang: one compare per byte value on all 16 at once where the processor can.
-    static bool holdsSpecial(const char *bytes)
-    {
-        using Block = unsigned char __attribute__((vector_size(16)));
-        Block block;
-        std::memcpy(&block, bytes, sizeof block);
-        const auto found = (block == '"') | (block == '&') | (block == '<') | (block == 0);
-        std::uint64_t halves[2];
-        static_assert(sizeof found == sizeof halves);
-        std::memcpy(halves, &found, sizeof halves);
-        return (halves[0] | halves[1]) != 0;
-    }
-
     void putNumber(long long number)
     {
-        constexpr std::size_t Digits = 20;
-        makeRoom(Digits);
-        char *const at = m_buffer.get() + m_used;
-        m_used += std::size_t(std::to_chars(at, at + Digits, number).ptr - at);
-    }
-
-    // Flushes the buffer unless size bytes fit behind what it holds; size is at most
-    // AnalysisChunkSize.
-    void makeRoom(std::size_t size)
-    {
-        if (AnalysisChunkSize - m_used < size)
-            flush();
-    }
-
-    static char *append(char *at, std::string_view bytes)
-    {
-        std::memcpy(at, bytes.data(), bytes.size());
-        return at + bytes.size();
+        char digits[20] {};
+        put(std::string_view(
+            digits, std::size_t(std::to_chars(digits, std::end(digits), number).ptr - digits)));
     }
 
     void put(std::string_view bytes)

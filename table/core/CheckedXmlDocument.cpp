@@ -152,7 +152,7 @@ CheckedXmlDocument::CheckedXmlDocument(std::string bytes, const QString &path)
     }
 }
 
-void CheckedXmlDocument::parse(const ElementHandler &onElement)
+void CheckedXmlDocument::parse()
 {
     checkCharacters();
     constexpr unsigned Options =
@@ -165,7 +165,7 @@ void CheckedXmlDocument::parse(const ElementHandler &onElement)
     if (!result)
         failAt(std::size_t(result.offset), result.description());
     checkDocumentLevel();
-    checkTree(onElement);
+    checkTree();
 }
 
 std::string CheckedXmlDocument::takeBytes()
@@ -234,9 +234,6 @@ void CheckedXmlDocument::failAt(std::size_t offset, std::string_view reason)
 // name character: only those can the parser overwrite.
 void CheckedXmlDocument::checkCharacters()
 {
-    if (m_charactersChecked)
-        return;
-    m_charactersChecked = true;
     const std::string_view t = text();
     for (std::size_t i = 0; i < t.size();) {
         const auto byte = static_cast<unsigned char>(t[i]);
@@ -298,15 +295,13 @@ void CheckedXmlDocument::checkDocumentLevel()
 // Every node from the root on, in document order: no attribute may appear twice, and
 // every character reference in a value or a text must stand for a character (not code 0,
 // no surrogate, at most U+10FFFF).
-void CheckedXmlDocument::checkTree(const ElementHandler &onElement)
+void CheckedXmlDocument::checkTree()
 {
     const auto check = [&](pugi::xml_node node) {
         if (node.type() == pugi::node_pcdata) {
             checkReferences(node.value());
         } else if (node.type() == pugi::node_element) {
             checkElement(node);
-            if (onElement)
-                onElement(node, m_attributes);
         }
     };
     check(m_root);
@@ -328,7 +323,6 @@ void CheckedXmlDocument::checkTree(const ElementHandler &onElement)
 // an earlier one.
 void CheckedXmlDocument::checkElement(pugi::xml_node element)
 {
-    m_attributes.clear();
     // Clearing costs the set's bucket count: after an element of many attributes, the
     // next starts with a fresh set.
     if (m_names.bucket_count() > 64)
@@ -342,7 +336,6 @@ void CheckedXmlDocument::checkElement(pugi::xml_node element)
         // A set, so that an element of very many attributes costs no more per attribute.
         if (!m_names.insert(name).second)
             failAt(textOffsetOf(name), "Duplicate attribute '" + messageExcerpt(name) + "'");
-        m_attributes.push_back({name, value});
     }
 }
 

@@ -6,7 +6,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -44,31 +43,12 @@ public:
     // names the file in messages.
     CheckedXmlDocument(std::string bytes, const QString &path);
 
-    // The text after the preparation above, before parse().
+    // The text after the preparation above.
     std::string_view text() const { return std::string_view(m_bytes).substr(m_begin); }
 
-    // The text for a reader that reads it without the tree: it may write over what it has
-    // read (a 0 after a value, as the parser does), and puts that back before parse().
-    char *writableText() { return m_bytes.data() + m_begin; }
-
-    // Every character valid UTF-8 and none of code 0; parse() makes this check first
-    // unless it was made before.
-    void checkCharacters();
-
-    // An attribute as the checks read it: its name and raw value, 0-terminated in the text.
-    struct Attribute
-    {
-        const char *name;
-        const char *value;
-    };
-    using ElementHandler =
-        std::function<void(pugi::xml_node element, const std::vector<Attribute> &attributes)>;
-
     // Parses the text and makes every check; throws std::bad_alloc when memory runs out.
-    // The tree is walked in a loop, so deep nesting cannot exhaust the stack. Each element,
-    // the root first and then in document order, is handed to onElement with its
-    // attributes once they are checked, so a reader collects in the same pass.
-    void parse(const ElementHandler &onElement = {});
+    // The tree is walked in a loop, so deep nesting cannot exhaust the stack.
+    void parse();
 
     pugi::xml_node root() const { return m_root; }
 
@@ -96,8 +76,9 @@ private:
     std::size_t textOffsetOf(const char *p) const { return offsetOf(p) - m_begin; }
     std::size_t nodeOffset(pugi::xml_node node) const { return std::size_t(node.offset_debug()); }
     [[noreturn]] void failAt(std::size_t textOffset, std::string_view reason);
+    void checkCharacters();
     void checkDocumentLevel();
-    void checkTree(const ElementHandler &onElement);
+    void checkTree();
     void checkElement(pugi::xml_node element);
     void checkReferences(const char *value);
 
@@ -114,10 +95,8 @@ private:
     std::vector<BreakAfterName> m_breaksAfterNames;
     pugi::xml_document m_document;
     pugi::xml_node m_root;
-    bool m_charactersChecked = false;
     bool m_referencesToCheck = true;              // whether "&#" occurs anywhere
-    std::vector<Attribute> m_attributes;          // of the element being checked
-    std::unordered_set<std::string_view> m_names; // of its attributes so far
+    std::unordered_set<std::string_view> m_names; // of the element's attributes so far
 };
 
 } // namespace zw

@@ -126,18 +126,6 @@ private:
             QCOMPARE(appended.count(), 0);
         }
         QCOMPARE(changed.count(), 0); // every write inside the bracket
-
-        // A file of the saved shape is read without pugixml's tree; through the tree it
-        // must read the same.
-        FactorTable throughTree;
-        fillWithMarkers(throughTree);
-        const QString treeMessage = failureOf([&] {
-            applyAnalysisFile(throughTree,
-                              readAnalysisBytes(readAnalysisFileBytes(path, MaxAnalysisFileSize),
-                                                path, nullptr, ShapeScan::Skip));
-        });
-        QCOMPARE(treeMessage, message);
-        QCOMPARE(changesFromMarkers(throughTree), message.isEmpty() ? changes : QString());
     }
 
 private slots:
@@ -303,10 +291,10 @@ private slots:
                                        " | 3,0=Wirkungsgrad (1-6)"));
     }
 
-    // A table whose document spans many of the writer's pieces: numbers past every carry
-    // from 9 to 10000, gaps, texts of every short length with the escaped bytes anywhere,
-    // texts just under and over the size the writer still escapes in one piece, and one
-    // that escapes to far more than a piece.
+    // A table whose document spans many of the writer's pieces, so that entries, numbers and
+    // escapes fall across their borders: numbers of one to five digits, gaps, texts of every
+    // short length with the escaped bytes anywhere, long texts ending in an escaped byte, and
+    // two that escape to more than a piece together.
     void shouldWriteALargeTablePieceByPieceExactlyAsBuilt()
     {
         FactorTable table;
