@@ -123,8 +123,10 @@ private slots:
         QTest::addColumn<QString>("pageAfter");
         QTest::newRow("conversion failure")
             << ConversionFailureInRow3 << QStringList {conversionFailureMessage()} << "tbsDiagramm";
-        QTest::newRow("zero balance")
-            << EqualSums << QStringList {zeroBalanceMessage()} << "tbsDaten";
+        QTest::newRow("a tie is a result") << EqualSums << QStringList {} << "tbsDiagramm";
+        QTest::newRow("zero balance after a failure")
+            << QStringList {"A|pro|2", "B|contra|2", "C|pro|x"}
+            << QStringList {conversionFailureMessage(), zeroBalanceMessage()} << "tbsDaten";
         QTest::newRow("conversion failure in row 1")
             << QStringList {"A|pro|x", "B|contra|3", "C|pro|2", "D|pro|1"}
             << QStringList {conversionFailureMessage(), zeroBalanceMessage()} << "tbsDaten";
