@@ -1,6 +1,7 @@
 #include "table/gui/FactorGrid.h"
 
 #include "common/CatchPoint.h"
+#include "diagram/core/ReadingNote.h"
 #include "table/core/PasteBlock.h"
 #include "table/gui/FactorGridAccessible.h"
 
@@ -11,7 +12,9 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPen>
+#include <QHelpEvent>
 #include <QScrollBar>
+#include <QToolTip>
 
 #include <algorithm>
 #include <cstdlib>
@@ -683,6 +686,23 @@ bool FactorGrid::eventFilter(QObject *watched, QEvent *event)
     return true;
 }
 
+bool FactorGrid::viewportEvent(QEvent *event)
+{
+    if (event->type() != QEvent::ToolTip)
+        return QAbstractScrollArea::viewportEvent(event);
+    guarded([&] {
+        const auto *help = static_cast<QHelpEvent *>(event);
+        const int col = columnWidths().columnAt(help->pos().x());
+        const int row = factorRowAt(help->pos().y());
+        const QString note = row >= 1 ? readingNote(col, row) : QString();
+        if (note.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), note, viewport(), cellRect(col, row));
+    });
+    return true;
+}
+
 void FactorGrid::keyPressEvent(QKeyEvent *event)
 {
     // A key that comes up from the open editor has had its rule there.
@@ -862,6 +882,13 @@ void FactorGrid::mouseReleaseEvent(QMouseEvent *event)
 
 // ---- drawing ------------------------------------------------------------------------------
 
+QString FactorGrid::readingNote(int col, int row) const
+{
+    if (row < 1 || !m_table.contains(col, row))
+        return {};
+    return zw::readingNote(col, m_table.cell(col, row));
+}
+
 QString FactorGrid::displayText(int col, int row) const
 {
     const std::string_view bytes = m_table.cell(col, row);
@@ -905,6 +932,21 @@ void FactorGrid::drawCell(QPainter &painter, int col, int row, const QRect &rect
         painter.setClipRect(inner, Qt::IntersectClip);
         painter.setPen(foreground);
         painter.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
+        painter.restore();
+    }
+    if (!fixed && (col == DirectionColumn || col == StrengthColumn) &&
+        !readingNote(col, row).isEmpty()) {
+        // A filled triangle in the top-right corner: the diagram reads this text otherwise
+        // than it reads.
+        const int leg = std::max(3, std::min(7, inner.height() / 2));
+        const QPoint corner = inner.topRight();
+        const QPoint triangle[3] = {corner + QPoint(1, 0), corner + QPoint(1 - leg, 0),
+                                    corner + QPoint(1, leg)};
+        painter.save();
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(readingMarkColour());
+        painter.drawPolygon(triangle, 3);
         painter.restore();
     }
     if (isCurrent) {
