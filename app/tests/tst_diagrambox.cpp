@@ -34,12 +34,15 @@ public:
     }
 };
 
-// Tells whether the paint box is inside its paint handler: it takes the box's paint events
-// and runs them itself, between setting and clearing the flag.
+// Tells whether the paint box is inside its paint handler: it takes the paint events of the
+// box's view and sends them on itself, between setting and clearing the flag.
 class PaintWatch : public QObject
 {
 public:
-    explicit PaintWatch(QWidget *box) : m_box(box) { box->installEventFilter(this); }
+    explicit PaintWatch(DiagramBox *box) : m_box(box->viewport())
+    {
+        m_box->installEventFilter(this);
+    }
     bool inPaint = false;
     int paints = 0;
 
@@ -50,7 +53,7 @@ protected:
             return false;
         inPaint = true;
         ++paints;
-        static_cast<QObject *>(m_box)->event(event);
+        QCoreApplication::sendEvent(m_box, event); // to the box's own handling of its view
         inPaint = false;
         return true;
     }

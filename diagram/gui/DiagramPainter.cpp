@@ -233,8 +233,9 @@ void DiagramPainter::paint(QPainter &painter, const std::vector<DrawStep> &steps
     QRect bounds;
     if (device) {
         const qreal ratio = device->devicePixelRatio();
-        bounds = QRect(0, 0, int(std::ceil(device->width() / ratio)),
-                       int(std::ceil(device->height() / ratio)));
+        bounds = painter.worldTransform().inverted().mapRect(
+            QRect(0, 0, int(std::ceil(device->width() / ratio)),
+                  int(std::ceil(device->height() / ratio))));
     }
     if (painter.hasClipping())
         bounds &= painter.clipBoundingRect().toAlignedRect();
