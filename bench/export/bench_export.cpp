@@ -3,15 +3,15 @@
 //   a 4,000 × 3,000 image:
 //     encode and write to a file                  against one memcpy plus one write of the
 //                                                 file's bytes (the target: at most 2×);
-//     Speichern: capture from the shown image and
-//     save atomically (QSaveFile: a temporary file,
+//     Speichern: a copy of the pixels and
+//     an atomic save (QSaveFile: a temporary file,
 //     flushed to disk, renamed into place)        against memcpy, write, fsync and rename;
 //   Kopieren of a real paint box on a maximised window (3,840 × 2,160 screen):
-//     Ctrl+C (capture, the clipboard takes it)    against one 16 ms frame;
+//     Ctrl+C (the band drawn, the clipboard takes it) against one 16 ms frame;
 //     Ctrl+C and the first paste as PNG           against one PNG encode of the same pixels
 //                                                 (budget 1.2);
 //     Ctrl+C and the first paste as BMP           against one BMP encode of the same pixels.
-//   The Ctrl+C figures include the capture (a copy of the band), which the floors do not.
+//   The Ctrl+C figures include the drawing of the band, which the floors do not.
 // Runs on the offscreen platform unless QT_QPA_PLATFORM says otherwise.
 
 #include "FactorTexts.h"
@@ -179,7 +179,8 @@ int main(int argc, char *argv[])
               ::rename(floorTemp.constData(), floorPath.constData());
           }},
          {{}, [&] {
-              zw::saveBmpFile(savedPath, zw::captureShownPixels(shown, Qt::white, whole).rows());
+              const zw::ExportBitmap copied {Width, Height, shown.copy(whole)};
+              zw::saveBmpFile(savedPath, copied.rows());
           }}});
     std::printf("Export of %d x %d pixels (%zu bytes), min / median / max of %d interleaved "
                 "rounds\n",
