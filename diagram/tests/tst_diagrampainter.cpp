@@ -588,6 +588,44 @@ private slots:
                  qPrintable(QString::number(zw::test::unevenBlocks(whole))));
     }
 
+    // A scrolled view: the painter moved by a translation draws, on an image of the view's
+    // size, exactly that part of the whole drawing, at ratio 1 and 2.
+    void shouldDrawThePartOfAScrolledView_data()
+    {
+        QTest::addColumn<qreal>("ratio");
+        QTest::newRow("ratio 1") << 1.0;
+        QTest::newRow("ratio 2") << 2.0;
+    }
+    void shouldDrawThePartOfAScrolledView()
+    {
+        QFETCH(qreal, ratio);
+        QStringList rows;
+        for (int i = 1; i <= 30; ++i)
+            rows << QStringLiteral("Faktor %1|%2|%3").arg(i).arg(i % 3 ? "pro" : "contra").arg(i % 6 + 1);
+        const ListedRows table(rows);
+        DiagramLayout layout;
+        layout.build(table, scanRows(table), DiagramPlacement {350, 80});
+        const QSize whole(704, 80 + 20 * 31 + 40);
+        QImage all(whole * ratio, QImage::Format_RGB32);
+        all.setDevicePixelRatio(ratio);
+        all.fill(Background);
+        paint(all, layout.steps());
+
+        const QRect view(37, 301, 300, 200); // a part that cuts bars, texts and arrow heads
+        QImage part(view.size() * ratio, QImage::Format_RGB32);
+        part.setDevicePixelRatio(ratio);
+        part.fill(Background);
+        {
+            QPainter painter(&part);
+            painter.translate(-view.topLeft());
+            painterFor().paint(painter, layout.steps());
+        }
+        all.setDevicePixelRatio(1);
+        part.setDevicePixelRatio(1);
+        QCOMPARE(part, all.copy(QRect(view.topLeft() * ratio, view.size() * ratio)));
+        QVERIFY(blackPixels(part).size() > 100); // something of the diagram is in it
+    }
+
     void shouldClipStepsFarOutsideTheImage()
     {
         const int far = 1 << 28;
