@@ -294,6 +294,35 @@ private slots:
             "\"4\" {editable,showing}",
         };
         QVERIFY(treeHas(waitForTree(session, expected), expected));
+
+        // The marks on the screen: orange corners, the first one (top, then left) that of
+        // "pro ". The pointer resting in that cell brings up its tooltip, which the reader
+        // reads too.
+        const QImage window = session.grab(main.id);
+        QPoint corner(-1, -1);
+        for (int y = 0; y < window.height() && corner.x() < 0; ++y)
+            for (int x = 0; x < window.width(); ++x)
+                if ((window.pixel(x, y) & 0xffffffu) == 0xf06a00u) {
+                    corner = QPoint(x, y);
+                    break;
+                }
+        QVERIFY2(corner.x() >= 0, "no mark on the screen");
+        const QPoint origin = session.x().geometry(main.id).topLeft();
+        QVERIFY(session.movePointer(origin + corner + QPoint(-12, 6)));
+        QVERIFY(session.movePointer(origin + corner + QPoint(-10, 7)));
+        const QString tip = QStringLiteral("tool tip \"Z\u00e4hlt als contra.\"");
+        QStringList tree;
+        QElapsedTimer timer;
+        timer.start();
+        bool found = false;
+        while (!found && timer.elapsed() < 20000) {
+            tree = readTree(session);
+            for (const QString &line : tree)
+                found |= line.trimmed().startsWith(tip);
+            if (!found)
+                E2eSession::pause(300);
+        }
+        QVERIFY2(found, qPrintable(tree.join('\n')));
         QVERIFY2(quitWithEscape(session), session.output().constData());
     }
 };
