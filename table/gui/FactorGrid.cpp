@@ -674,6 +674,18 @@ bool FactorGrid::focusNextPrevChild(bool)
 
 bool FactorGrid::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_editor && event->type() == QEvent::ToolTip) {
+        // The open editor covers its cell's mark; its tooltip says the same.
+        guarded([&] {
+            const CellPos at = m_cursor.currentCell();
+            const QString note = readingNote(at.col, at.row);
+            if (note.isEmpty())
+                QToolTip::hideText();
+            else
+                QToolTip::showText(static_cast<QHelpEvent *>(event)->globalPos(), note, m_editor);
+        });
+        return true;
+    }
     if (watched != m_editor || event->type() != QEvent::KeyPress)
         return false;
     auto *key = static_cast<QKeyEvent *>(event);

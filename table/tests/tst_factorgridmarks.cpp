@@ -194,6 +194,28 @@ private slots:
                  QString::fromUtf8(text.constData(), text.size()));
         QCOMPARE(cell->text(QAccessible::Description), note);
     }
+
+    // The editor open on a marked cell covers the mark: its own tooltip says the same, for the
+    // text as it is being typed.
+    void shouldSayItOverTheOpenEditor()
+    {
+        grid->cursor().setCurrentCell({StrengthColumn, 2});
+        QTRY_VERIFY(grid->isEditorOpen() && grid->cellRect(StrengthColumn, 2)
+                                                .contains(grid->editor()->geometry()));
+        const auto tipOverEditor = [&] {
+            QToolTip::hideText();
+            const QPoint at = grid->editor()->rect().center();
+            QHelpEvent help(QEvent::ToolTip, at, grid->editor()->mapToGlobal(at));
+            QApplication::sendEvent(grid->editor(), &help);
+            return QToolTip::isVisible() ? QToolTip::text() : QString();
+        };
+        QCOMPARE(tipOverEditor(), QString()); // "5" counts as it reads
+        grid->editor()->selectAll();
+        QTest::keyClicks(grid->editor(), QStringLiteral("+5"));
+        QCOMPARE(table->cellText(StrengthColumn, 2), QStringLiteral("+5"));
+        QTRY_COMPARE(tipOverEditor(), QStringLiteral("Z\u00e4hlt als 5."));
+        QToolTip::hideText();
+    }
 };
 
 QTEST_MAIN(TestFactorGridMarks)
