@@ -253,8 +253,7 @@ void DiagramBox::pbxDiagrammPaint(const QRect &exposed)
     band.top = m_origin.y();
     band.bottom = m_origin.y() + view.height();
     band.textHeight = height;
-    m_layout.build(m_factorRows, scan, DiagramPlacement {fit.centre, m_placement.intObenY},
-                   band);
+    m_layout.build(m_factorRows, scan, DiagramPlacement {fit.centre, m_placement.intObenY}, band);
     m_newsDrawn = m_news;
     render(target, view, m_origin, m_layout.steps());
     // On a finer screen the image of one pixel per logical pixel is drawn from the same steps

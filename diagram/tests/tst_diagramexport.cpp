@@ -61,8 +61,7 @@ QImage patternImage(int width, int height, QImage::Format format = QImage::Forma
 // An export bitmap of the part of an image.
 ExportBitmap bitmapOf(const QImage &image, const QRect &rect)
 {
-    return ExportBitmap {rect.width(), rect.height(),
-                         rect.isEmpty() ? QImage() : image.copy(rect)};
+    return ExportBitmap {rect.width(), rect.height(), rect.isEmpty() ? QImage() : image.copy(rect)};
 }
 
 } // namespace
@@ -120,8 +119,7 @@ private slots:
 
     void bmpBytesReadBackAsTheSamePixelsInQtsReader()
     {
-        const ExportBitmap bitmap =
-            bitmapOf(patternImage(697, 40), {0, 0, 697, 40});
+        const ExportBitmap bitmap = bitmapOf(patternImage(697, 40), {0, 0, 697, 40});
         const QByteArray bytes = bmp::encodeBmp(bitmap.rows());
 
         QBuffer buffer;
@@ -188,8 +186,7 @@ private slots:
         if (AddressSanitizer)
             QSKIP("no address space limit under AddressSanitizer");
         QFETCH(QString, format);
-        const ExportBitmap bitmap =
-            bitmapOf(noiseImage(3000, 2000), QRect(0, 0, 3000, 2000));
+        const ExportBitmap bitmap = bitmapOf(noiseImage(3000, 2000), QRect(0, 0, 3000, 2000));
         copyToClipboard(bitmap);
         const QMimeData *data = QGuiApplication::clipboard()->mimeData();
         QVERIFY(data);

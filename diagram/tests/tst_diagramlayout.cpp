@@ -245,7 +245,8 @@ private slots:
                                         "centred text 9 (340,152) ausgeglichen"};
         QTest::newRow("equal sums of several rows, odd centre: balanced")
             << 348 << QStringList {"A|pro|5", "B|contra|3", "C|false|2"}
-            << QStringList {"text 12bu (288,30) Derodazuviduvov", "text 10b (318,60) Pro",
+            << QStringList {"text 12bu (288,30) Derodazuviduvov",
+                            "text 10b (318,60) Pro",
                             "text 10b (358,60) Contra",
                             "box (338,100) (88,118)",
                             "arrow (88,100) (88,117) (68,109)",

@@ -601,7 +601,10 @@ private slots:
         QFETCH(qreal, ratio);
         QStringList rows;
         for (int i = 1; i <= 30; ++i)
-            rows << QStringLiteral("Faktor %1|%2|%3").arg(i).arg(i % 3 ? "pro" : "contra").arg(i % 6 + 1);
+            rows << QStringLiteral("Faktor %1|%2|%3")
+                        .arg(i)
+                        .arg(i % 3 ? "pro" : "contra")
+                        .arg(i % 6 + 1);
         const ListedRows table(rows);
         DiagramLayout layout;
         layout.build(table, scanRows(table), DiagramPlacement {350, 80});

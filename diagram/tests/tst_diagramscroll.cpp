@@ -38,8 +38,14 @@ void fill(FactorTable &table, int count, bool (*pro)(int), bool varied)
     });
 }
 
-bool allPro(int) { return true; }
-bool alternate(int i) { return i % 2 == 0; }
+bool allPro(int)
+{
+    return true;
+}
+bool alternate(int i)
+{
+    return i % 2 == 0;
+}
 
 // A box of that size with its centre where the window's resize puts it (or at centre),
 // shown and painted.
@@ -84,14 +90,14 @@ private slots:
         QTest::addColumn<QSize>("canvas");
         QTest::addColumn<int>("canvasCentre");
         // The foot of the balance: O + 20n + max(28, 12 + 12) with 12-pixel labels.
-        QTest::newRow("fits: as today") << 5 << 3ll << 5ll << false << QSize(696, 430) << 348
-                                        << QSize(696, 430) << 348;
+        QTest::newRow("fits: as today")
+            << 5 << 3ll << 5ll << false << QSize(696, 430) << 348 << QSize(696, 430) << 348;
         QTest::newRow("41 rows: as high as the balance's foot")
             << 41 << 40ll << 20ll << false << QSize(681, 430) << 348 << QSize(681, 80 + 820 + 28)
             << 348;
         QTest::newRow("a label higher than the balance box")
-            << 41 << 40ll << 20ll << false << QSize(681, 430) << 348 << QSize(681, 80 + 820 + 12 + 30)
-            << 348;
+            << 41 << 40ll << 20ll << false << QSize(681, 430) << 348
+            << QSize(681, 80 + 820 + 12 + 30) << 348;
         QTest::newRow("the factors' arrow tips need 2 x 330 + 2 columns")
             << 5 << 1ll << 2ll << false << QSize(400, 430) << 200 << QSize(662, 430) << 331;
         QTest::newRow("just fits on the left: M - 330 = 0")
@@ -103,8 +109,8 @@ private slots:
         QTest::newRow("a huge balance is limited")
             << 5 << 0ll << (qint64(1) << 40) << false << QSize(696, 430) << 348
             << QSize(1 << 28, 430) << (1 << 27);
-        QTest::newRow("blank: the view alone") << 2000 << 0ll << 0ll << true << QSize(300, 200)
-                                               << 150 << QSize(300, 200) << 150;
+        QTest::newRow("blank: the view alone")
+            << 2000 << 0ll << 0ll << true << QSize(300, 200) << 150 << QSize(300, 200) << 150;
     }
     void shouldFitThePaintBoxToTheDiagram()
     {

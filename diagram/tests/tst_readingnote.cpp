@@ -24,21 +24,22 @@ private slots:
         const int d = DirectionColumn;
         const int s = StrengthColumn;
         // Directions: the four words in any case, and the empty text, count as they read.
-        for (const char *plain : {"pro", "PRO", "Pro", "true", "TRUE", "contra", "Contra", "false",
-                                  "FALSE", ""})
+        for (const char *plain :
+             {"pro", "PRO", "Pro", "true", "TRUE", "contra", "Contra", "false", "FALSE", ""})
             QTest::newRow(qPrintable(QStringLiteral("direction '%1'").arg(plain)))
                 << d << QByteArray(plain) << QString();
-        for (const char *other : {"pro ", " pro", "Pro.", "daf\xc3\xbcr", "contra ", "ja", "1",
-                                  "PR\xc3\x96", "\t"})
-            QTest::newRow(qPrintable(QStringLiteral("direction '%1'").arg(QString::fromUtf8(other))))
+        for (const char *other :
+             {"pro ", " pro", "Pro.", "daf\xc3\xbcr", "contra ", "ja", "1", "PR\xc3\x96", "\t"})
+            QTest::newRow(
+                qPrintable(QStringLiteral("direction '%1'").arg(QString::fromUtf8(other))))
                 << d << QByteArray(other) << contra;
 
         // Strengths.
         for (const char *plain : {"1", "6", "3", " 4", "\t2", "04", ""})
             QTest::newRow(qPrintable(QStringLiteral("strength '%1'").arg(plain)))
                 << s << QByteArray(plain) << QString();
-        QTest::newRow("blank strength: the diagram's own hint says it") << s << QByteArray("  ")
-                                                                         << QString();
+        QTest::newRow("blank strength: the diagram's own hint says it")
+            << s << QByteArray("  ") << QString();
         QTest::newRow("9 clamps") << s << QByteArray("9") << QStringLiteral("Z\u00e4hlt als 6.");
         QTest::newRow("0 clamps") << s << QByteArray("0") << QStringLiteral("Z\u00e4hlt als 1.");
         QTest::newRow("huge") << s << QByteArray("99999999999999999999")
@@ -47,7 +48,8 @@ private slots:
         QTest::newRow("sign +3") << s << QByteArray("+3") << QStringLiteral("Z\u00e4hlt als 3.");
         QTest::newRow("hex $A") << s << QByteArray("$A") << QStringLiteral("Z\u00e4hlt als 6.");
         QTest::newRow("hex x5") << s << QByteArray("x5") << QStringLiteral("Z\u00e4hlt als 5.");
-        QTest::newRow("binary %11") << s << QByteArray("%11") << QStringLiteral("Z\u00e4hlt als 3.");
+        QTest::newRow("binary %11")
+            << s << QByteArray("%11") << QStringLiteral("Z\u00e4hlt als 3.");
         QTest::newRow("trailing blank") << s << QByteArray("4 ") << noNumber;
         QTest::newRow("words") << s << QByteArray("drei") << noNumber;
         QTest::newRow("decimal point") << s << QByteArray("2.5") << noNumber;

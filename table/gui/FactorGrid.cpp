@@ -8,11 +8,11 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFocusEvent>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPen>
-#include <QHelpEvent>
 #include <QScrollBar>
 #include <QToolTip>
 

@@ -119,8 +119,8 @@ private slots:
         const QRect cell = grid->cellRect(DirectionColumn, 2);
         const QRect changed = differences(correct, marked);
         // At most the top-right 8 × 8 logical pixels of the cell changed.
-        const QRect corner(int((cell.right() - 8) * ratio), int(cell.top() * ratio),
-                           int(9 * ratio), int(9 * ratio));
+        const QRect corner(int((cell.right() - 8) * ratio), int(cell.top() * ratio), int(9 * ratio),
+                           int(9 * ratio));
         QVERIFY2(corner.contains(changed), qPrintable(QStringLiteral("%1,%2 %3x%4")
                                                           .arg(changed.x())
                                                           .arg(changed.y())
@@ -156,15 +156,17 @@ private slots:
         QTest::addColumn<QByteArray>("text");
         QTest::addColumn<QString>("note");
         QTest::newRow("direction with a trailing blank")
-            << int(DirectionColumn) << QByteArray("pro ") << QStringLiteral("Z\u00e4hlt als contra.");
+            << int(DirectionColumn) << QByteArray("pro ")
+            << QStringLiteral("Z\u00e4hlt als contra.");
         QTest::newRow("direction dafür") << int(DirectionColumn) << QByteArray("daf\xc3\xbcr")
-                                          << QStringLiteral("Z\u00e4hlt als contra.");
-        QTest::newRow("strength 9") << int(StrengthColumn) << QByteArray("9")
-                                    << QStringLiteral("Z\u00e4hlt als 6.");
+                                         << QStringLiteral("Z\u00e4hlt als contra.");
+        QTest::newRow("strength 9")
+            << int(StrengthColumn) << QByteArray("9") << QStringLiteral("Z\u00e4hlt als 6.");
         QTest::newRow("strength no number")
             << int(StrengthColumn) << QByteArray("4 ")
             << QStringLiteral("Keine ganze Zahl: das Diagramm bricht hier ab.");
-        QTest::newRow("correct direction") << int(DirectionColumn) << QByteArray("Pro") << QString();
+        QTest::newRow("correct direction")
+            << int(DirectionColumn) << QByteArray("Pro") << QString();
         QTest::newRow("correct strength") << int(StrengthColumn) << QByteArray("2") << QString();
     }
     void shouldSayHowTheDiagramReadsIt()
@@ -190,8 +192,7 @@ private slots:
         QVERIFY(gridAccess && gridAccess->tableInterface());
         QAccessibleInterface *cell = gridAccess->tableInterface()->cellAt(2, col - 1);
         QVERIFY(cell);
-        QCOMPARE(cell->text(QAccessible::Name),
-                 QString::fromUtf8(text.constData(), text.size()));
+        QCOMPARE(cell->text(QAccessible::Name), QString::fromUtf8(text.constData(), text.size()));
         QCOMPARE(cell->text(QAccessible::Description), note);
     }
 
@@ -200,8 +201,8 @@ private slots:
     void shouldSayItOverTheOpenEditor()
     {
         grid->cursor().setCurrentCell({StrengthColumn, 2});
-        QTRY_VERIFY(grid->isEditorOpen() && grid->cellRect(StrengthColumn, 2)
-                                                .contains(grid->editor()->geometry()));
+        QTRY_VERIFY(grid->isEditorOpen() &&
+                    grid->cellRect(StrengthColumn, 2).contains(grid->editor()->geometry()));
         const auto tipOverEditor = [&] {
             QToolTip::hideText();
             const QPoint at = grid->editor()->rect().center();

@@ -327,6 +327,5 @@ private slots:
     }
 };
 
-
 QTEST_GUILESS_MAIN(TestE2eAccessibility)
 #include "tst_e2e_accessibility.moc"

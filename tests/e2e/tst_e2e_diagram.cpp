@@ -482,8 +482,9 @@ private slots:
                                 "    <saveoptions create=\"False\" position=\"False\" "
                                 "content=\"True\"/>\r\n    <content>\r\n"
                                 "      <cells cellcount=\"60\">\r\n" +
-                                cells + "      </cells>\r\n    </content>\r\n  </grid>\r\n"
-                                        "</CONFIG>\r\n";
+                                cells +
+                                "      </cells>\r\n    </content>\r\n  </grid>\r\n"
+                                "</CONFIG>\r\n";
         const QString path = writeSessionFile(session, QStringLiteral("Zwanzig.xml"), file);
         QVERIFY(!path.isEmpty());
         QVERIFY(openFile(session, main, path));
@@ -514,10 +515,10 @@ private slots:
         for (int x = m - 100; x <= m; ++x)
             QVERIFY2(isBlack(saved.image, x, balanceTop), qPrintable(QString::number(x)));
         QVERIFY(!isBlack(saved.image, m + 1, balanceTop));
-        const Bar bars[] = {{true, 3}, {false, 2}, {true, 3}, {false, 2}, {true, 3},
-                            {false, 2}, {true, 3}, {false, 2}, {true, 3}, {false, 2},
-                            {true, 3}, {false, 2}, {true, 3}, {false, 2}, {true, 3},
-                            {false, 2}, {true, 3}, {false, 2}, {true, 3}, {false, 2}};
+        const Bar bars[] = {{true, 3},  {false, 2}, {true, 3},  {false, 2}, {true, 3},
+                            {false, 2}, {true, 3},  {false, 2}, {true, 3},  {false, 2},
+                            {true, 3},  {false, 2}, {true, 3},  {false, 2}, {true, 3},
+                            {false, 2}, {true, 3},  {false, 2}, {true, 3},  {false, 2}};
         const QString drawn = checkBars(saved.image, QPoint(m, ObenY), bars, 20);
         QVERIFY2(drawn.isEmpty(), qPrintable(drawn));
 
@@ -531,7 +532,6 @@ private slots:
         QVERIFY2(quitWithEscape(session), session.output().constData());
     }
 };
-
 
 QTEST_GUILESS_MAIN(TestE2eDiagram)
 #include "tst_e2e_diagram.moc"
