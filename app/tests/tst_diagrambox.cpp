@@ -34,12 +34,15 @@ public:
     }
 };
 
-// Tells whether the paint box is inside its paint handler: it takes the box's paint events
-// and runs them itself, between setting and clearing the flag.
+// Tells whether the paint box is inside its paint handler: it takes the paint events of the
+// box's view and sends them on itself, between setting and clearing the flag.
 class PaintWatch : public QObject
 {
 public:
-    explicit PaintWatch(QWidget *box) : m_box(box) { box->installEventFilter(this); }
+    explicit PaintWatch(DiagramBox *box) : m_box(box->viewport())
+    {
+        m_box->installEventFilter(this);
+    }
     bool inPaint = false;
     int paints = 0;
 
@@ -50,7 +53,7 @@ protected:
             return false;
         inPaint = true;
         ++paints;
-        static_cast<QObject *>(m_box)->event(event);
+        QCoreApplication::sendEvent(m_box, event); // to the box's own handling of its view
         inPaint = false;
         return true;
     }
@@ -123,8 +126,10 @@ private slots:
         QTest::addColumn<QString>("pageAfter");
         QTest::newRow("conversion failure")
             << ConversionFailureInRow3 << QStringList {conversionFailureMessage()} << "tbsDiagramm";
-        QTest::newRow("zero balance")
-            << EqualSums << QStringList {zeroBalanceMessage()} << "tbsDaten";
+        QTest::newRow("a tie is a result") << EqualSums << QStringList {} << "tbsDiagramm";
+        QTest::newRow("zero balance after a failure")
+            << QStringList {"A|pro|2", "B|contra|2", "C|pro|x"}
+            << QStringList {conversionFailureMessage(), zeroBalanceMessage()} << "tbsDaten";
         QTest::newRow("conversion failure in row 1")
             << QStringList {"A|pro|x", "B|contra|3", "C|pro|2", "D|pro|1"}
             << QStringList {conversionFailureMessage(), zeroBalanceMessage()} << "tbsDaten";

@@ -362,7 +362,7 @@ private slots:
     void pageSwitchShowsThePageOnlyWhenItIsNotInFront()
     {
         PaintCounter gridPaints(child("sgdDaten"));
-        PaintCounter boxPaints(child("pbxDiagramm"));
+        PaintCounter boxPaints(child<DiagramBox>("pbxDiagramm")->viewport());
         QSignalSpy pageChanges(pages(), &QTabWidget::currentChanged);
         QTest::qWait(50);
         gridPaints.count = 0;

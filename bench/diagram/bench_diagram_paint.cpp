@@ -1,6 +1,7 @@
 // Paint time of pbxDiagramm against the budget of one 16 ms frame: at the window's start
 // size (704 x 430) and maximised on a 3,840 x 2,160 screen for 100,000 factor rows, and at
-// the start size for 1,000,000 rows (budget 50 ms). Run it with QT_SCALE_FACTOR=2 for the
+// the start size for 1,000,000 rows (budget 50 ms); at the start size also scrolled to the
+// middle of the diagram's 2,000,000 pixel rows. Run it with QT_SCALE_FACTOR=2 for the
 // figures at scale 2.
 //
 // Each paint is a synchronous repaint (layout, drawing into the box's image, showing it)
@@ -21,6 +22,7 @@
 #include "table/core/FactorTable.h"
 
 #include <QApplication>
+#include <QScrollBar>
 
 #include <algorithm>
 #include <cstdio>
@@ -57,13 +59,18 @@ struct Paints
     std::vector<double> exposedPart; // a dialog's area of 400 x 150 exposed, nothing changed
 };
 
-Paints measure(FactorTable &table, QSize size, int rounds)
+Paints measure(FactorTable &table, QSize size, int rounds, bool scrolledToMiddle = false)
 {
     DiagramBox box(table);
     box.resize(size);
     box.show();
     QApplication::processEvents();
-    box.repaint(); // warm-up: fonts, image buffer
+    box.repaint(); // warm-up: fonts, image buffer, the scroll bars' range
+    QApplication::processEvents();
+    if (scrolledToMiddle) {
+        box.verticalScrollBar()->setValue(box.verticalScrollBar()->maximum() / 2);
+        box.repaint();
+    }
 
     // The middle row's strength goes back and forth, so every edit changes the sums.
     const int middle = std::max(1, table.rowCount() / 2);
@@ -107,6 +114,9 @@ int main(int argc, char *argv[])
         zw::bench::printTimes("the pass over every row, 100,000 rows", atStart.pass);
         zw::bench::printTimes("the same from the kept row classes", atStart.keptPass);
         zw::bench::printAgainstTime("100,000 rows, 704 x 430", atStart.afterEdit, 0.016,
+                                    "a 16 ms frame", 1);
+        zw::bench::printAgainstTime("100,000 rows, 704 x 430, scrolled to the middle",
+                                    measure(*table, start, Rounds, true).afterEdit, 0.016,
                                     "a 16 ms frame", 1);
         const Paints large = measure(*table, maximised, Rounds);
         zw::bench::printAgainstTime("100,000 rows, maximised", large.afterEdit, 0.016,

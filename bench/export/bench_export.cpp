@@ -3,15 +3,15 @@
 //   a 4,000 × 3,000 image:
 //     encode and write to a file                  against one memcpy plus one write of the
 //                                                 file's bytes (the target: at most 2×);
-//     Speichern: capture from the shown image and
-//     save atomically (QSaveFile: a temporary file,
+//     Speichern: the atomic save of the drawn
+//     bitmap (QSaveFile: a temporary file,
 //     flushed to disk, renamed into place)        against memcpy, write, fsync and rename;
 //   Kopieren of a real paint box on a maximised window (3,840 × 2,160 screen):
-//     Ctrl+C (capture, the clipboard takes it)    against one 16 ms frame;
+//     Ctrl+C (the band drawn, the clipboard takes it) against one 16 ms frame;
 //     Ctrl+C and the first paste as PNG           against one PNG encode of the same pixels
 //                                                 (budget 1.2);
 //     Ctrl+C and the first paste as BMP           against one BMP encode of the same pixels.
-//   The Ctrl+C figures include the capture (a copy of the band), which the floors do not.
+//   The Ctrl+C figures include the drawing of the band, which the floors do not.
 // Runs on the offscreen platform unless QT_QPA_PLATFORM says otherwise.
 
 #include "FactorTexts.h"
@@ -137,7 +137,7 @@ int main(int argc, char *argv[])
     const QByteArray encodedPath = QFile::encodeName(dir.filePath(QStringLiteral("encoded.bmp")));
     const QString savedPath = dir.filePath(QStringLiteral("saved.bmp"));
 
-    // The paint box's last paint as it would hold it: an RGB32 image.
+    // The export bitmap as the paint box draws it: an RGB32 image.
     QImage shown(Width, Height, QImage::Format_RGB32);
     for (int y = 0; y < Height; ++y) {
         auto *line = reinterpret_cast<QRgb *>(shown.scanLine(y));
@@ -146,7 +146,6 @@ int main(int argc, char *argv[])
                 0xFF000000u |
                 std::uint32_t((std::uint32_t(y) * Width + std::uint32_t(x)) * 2654435761u >> 8);
     }
-    const QRect whole {0, 0, Width, Height};
     const zw::bmp::PixelRows rows {Width, Height, shown.constBits(), shown.bytesPerLine()};
 
     const std::size_t bytes = std::size_t(zw::bmp::fileSize(Width, Height));
@@ -179,7 +178,8 @@ int main(int argc, char *argv[])
               ::rename(floorTemp.constData(), floorPath.constData());
           }},
          {{}, [&] {
-              zw::saveBmpFile(savedPath, zw::captureShownPixels(shown, Qt::white, whole).rows());
+              const zw::ExportBitmap bitmap {Width, Height, shown}; // drawn already
+              zw::saveBmpFile(savedPath, bitmap.rows());
           }}});
     std::printf("Export of %d x %d pixels (%zu bytes), min / median / max of %d interleaved "
                 "rounds\n",

@@ -58,7 +58,9 @@ DiagramDescription describeDiagram(const FactorRows &rows, const TableScan &scan
     QString balance;
     if (difference == 0) {
         balance = QStringLiteral("ausgeglichen");
-        sentences << QStringLiteral("Bilanz: ausgeglichen.") << zeroBalanceMessage();
+        sentences << QStringLiteral("Bilanz: ausgeglichen.");
+        if (drawnEnd == 1 || scan.failedRow != 0)
+            sentences << zeroBalanceMessage(); // no factor drawn, or the sums stop short
     } else {
         balance = QStringLiteral("%1 (%2)")
                       .arg(difference > 0 ? QStringLiteral("contra") : QStringLiteral("pro"))

@@ -159,7 +159,15 @@ void DiagramLayout::build(const FactorRows &rows, const TableScan &scan,
 
     const std::int64_t d = scan.contra - scan.pro;
     if (d == 0) {
-        step(DrawStep::Kind::ZeroBalance);
+        if (n > 1 && scan.failedRow == 0)
+            m_steps.push_back({DrawStep::Kind::CentredText,
+                               point(M, foot + 12),
+                               {},
+                               {},
+                               "ausgeglichen",
+                               PlainStyle});
+        else
+            step(DrawStep::Kind::ZeroBalance);
         return;
     }
 

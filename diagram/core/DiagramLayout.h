@@ -54,6 +54,8 @@ struct DrawStep
 {
     enum class Kind : std::uint8_t {
         Text,              // a: top-left corner of the text's cell; text (UTF-8), style
+        CentredText,       // as Text, but a.x is the middle column of the cell: the cell
+                           // starts half its advance (rounded down) left of it
         BoxOutline,        // a, b: two opposite corners; covers min..max-1 in x and in y
         ArrowHead,         // a, b, c: the three vertices
         Line,              // a: start (drawn), b: end (not drawn)
@@ -179,7 +181,10 @@ TableScan scanClasses(int rowCount, ClassOf &&classOf)
 // is. When the blank test fails there are no steps at all, or for a row without a strength
 // one text where the title would stand (missingStrengthHint). Otherwise: the title
 // and headings, the rows up to a conversion failure (marked after them), the axis and centre
-// line, then either the zero-balance mark or the balance box, arrow head and label.
+// line, then the balance box, arrow head and label; or, when the sums are equal, the label
+// "ausgeglichen" centred on the centre line where the balance's label would stand (a tie of
+// a complete table: at least one row and no conversion failure) or the zero-balance mark
+// (no factor rows, or a conversion failure).
 //
 // Coordinates are computed without overflow and limited to +-2^28, far outside any paint box,
 // so the steps of a table of any length stay valid QPoints.

@@ -1,17 +1,13 @@
 #include "diagram/gui/DiagramExport.h"
 
-#include "common/Failure.h"
 #include "diagram/gui/DiagramBox.h"
 #include "diagram/gui/DiagramMimeData.h"
-#include "diagram/gui/DiagramPainter.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
-#include <QPainter>
 #include <QRect>
 
 #include <algorithm>
-#include <memory>
 
 namespace zw {
 
@@ -20,50 +16,28 @@ bmp::PixelRows ExportBitmap::rows() const
     return {width, height, pixels.constBits(), pixels.bytesPerLine()};
 }
 
-ExportBitmap captureShownPixels(const QImage &shown, const QColor &background, const QRect &rect)
+namespace {
+
+ExportBitmap capture(const DiagramBox &box, const QRect &rect)
 {
     ExportBitmap bitmap;
     bitmap.width = std::max(rect.width(), 0);
     bitmap.height = std::max(rect.height(), 0);
-    if (rect.isEmpty())
-        return bitmap;
-
-    if (shown.format() == QImage::Format_RGB32 && rect.left() == 0 &&
-        rect.width() == shown.width() && shown.rect().contains(rect)) {
-        // Whole rows: a read-only view of them that holds a share of the shown image, which
-        // a later paint leaves alone. Keeps Ctrl+C on a maximised box at 0.02 ms median
-        // (bench_export); copying its 20 MB band took about a frame.
-        auto kept = std::make_unique<QImage>(shown);
-        bitmap.pixels = QImage(
-            kept->constBits() + qsizetype(rect.top()) * kept->bytesPerLine(), bitmap.width,
-            bitmap.height, kept->bytesPerLine(), QImage::Format_RGB32,
-            [](void *image) { delete static_cast<QImage *>(image); }, kept.get());
-        if (bitmap.pixels.isNull())
-            throw Failure("Out of memory");
-        kept.release(); // the view deletes it with its last copy
-        return bitmap;
-    }
-    bitmap.pixels = QImage(bitmap.width, bitmap.height, QImage::Format_RGB32);
-    if (bitmap.pixels.isNull())
-        throw Failure("Out of memory");
-    if (!shown.rect().contains(rect))
-        bitmap.pixels.fill(background.rgb());
-    // A plain source copy of the part of the rectangle that the shown image has.
-    QPainter painter(&bitmap.pixels);
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.drawImage(QPoint(0, 0), shown, rect);
+    bitmap.pixels = box.exportImage(rect);
     return bitmap;
 }
 
+} // namespace
+
 ExportBitmap captureForCopy(const DiagramBox &box, std::int32_t rowCount)
 {
-    const QRect rect = copyCaptureRect(box.rect(), box.placement().intObenY, rowCount);
-    return captureShownPixels(box.shownImage(), DiagramBackground, rect);
+    const QRect canvas(QPoint(0, 0), box.fit().canvas);
+    return capture(box, copyCaptureRect(canvas, box.placement().intObenY, rowCount));
 }
 
 ExportBitmap captureForSave(const DiagramBox &box)
 {
-    return captureShownPixels(box.shownImage(), DiagramBackground, saveCaptureRect(box.rect()));
+    return capture(box, saveCaptureRect(QRect(QPoint(0, 0), box.fit().canvas)));
 }
 
 void copyToClipboard(const ExportBitmap &bitmap)

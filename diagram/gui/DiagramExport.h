@@ -25,18 +25,12 @@ struct ExportBitmap
     bmp::PixelRows rows() const;
 };
 
-// Copies the rectangle out of the shown image, pixel for pixel, as a plain source copy.
-// Pixels of the rectangle that the shown image does not have take the background colour:
-// all of them while the image is null (nothing painted yet), the new area after the box
-// has grown without a paint since. Whole rows of an RGB32 image are not copied: the
-// bitmap views them and holds a share of the image, which later writes to the image
-// (a paint into it detaches) leave as they were.
-ExportBitmap captureShownPixels(const QImage &shown, const QColor &background, const QRect &rect);
-
-// The pixels that the paint box shows now (its last paint; DiagramBackground where it
-// has not painted), cut to the rectangle of Bild > Kopieren (the band down to a little below
-// the balance for a table of rowCount rows) or of Bild > Speichern (the whole box). They
-// read what is there: they never paint and never show the diagram's messages.
+// The diagram of the paint box (DiagramBox::fit(): the view, or larger where the diagram
+// needs it, so the whole diagram, balance included), drawn afresh for the table as it is
+// now, cut to the rectangle of Bild > Kopieren (the band down to a little below the balance
+// for a table of rowCount rows) or of Bild > Speichern (the whole box). For a diagram wholly
+// in view these are the pixels shown. They never show the diagram's messages; an export
+// past DiagramBox's size limits is refused with a Failure before anything is allocated.
 ExportBitmap captureForCopy(const DiagramBox &box, std::int32_t rowCount);
 ExportBitmap captureForSave(const DiagramBox &box);
 

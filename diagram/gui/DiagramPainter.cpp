@@ -233,8 +233,9 @@ void DiagramPainter::paint(QPainter &painter, const std::vector<DrawStep> &steps
     QRect bounds;
     if (device) {
         const qreal ratio = device->devicePixelRatio();
-        bounds = QRect(0, 0, int(std::ceil(device->width() / ratio)),
-                       int(std::ceil(device->height() / ratio)));
+        bounds = painter.worldTransform().inverted().mapRect(
+            QRect(0, 0, int(std::ceil(device->width() / ratio)),
+                  int(std::ceil(device->height() / ratio))));
     }
     if (painter.hasClipping())
         bounds &= painter.clipBoundingRect().toAlignedRect();
@@ -251,6 +252,12 @@ void DiagramPainter::paint(QPainter &painter, const std::vector<DrawStep> &steps
         case DrawStep::Kind::Text:
             text(painter, bounds, step.a, step.text, step.style);
             break;
+        case DrawStep::Kind::CentredText: {
+            const QString shown = QString::fromUtf8(QByteArrayView(step.text));
+            const int advance = QFontMetrics(font(step.style)).horizontalAdvance(shown);
+            text(painter, bounds, step.a - QPoint(advance / 2, 0), step.text, step.style);
+            break;
+        }
         case DrawStep::Kind::BoxOutline:
             boxOutline(painter, bounds, step.a, step.b);
             break;

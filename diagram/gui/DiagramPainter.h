@@ -23,9 +23,11 @@ inline const QColor DiagramBackground(0xef, 0xef, 0xef);
 //  - arrow head: the three edges black, vertices included, everything between them white;
 //  - line: 1 pixel black, the start pixel drawn and the end pixel not;
 //  - text: a white cell as wide as the text's advance and as high as the font's full line
-//    height, then the glyphs in the text colour, without antialiasing.
-// Nothing is antialiased. The painter paints on an image, in the image's logical pixels (no
-// transform of its own); it clips to the image and to the painter's clip. On an image of
+//    height, then the glyphs in the text colour, without antialiasing; a centred text's
+//    cell starts half its advance, rounded down, left of its point (short texts only).
+// Nothing is antialiased. The painter paints on an image, in the image's logical pixels, moved
+// by at most a translation of the painter's own; it clips to the image and to the painter's
+// clip. On an image of
 // device pixel ratio 1 every rule above holds for the image's pixels. On an image of a
 // whole-number ratio r every logical pixel of these rules covers r × r device pixels, and
 // texts are drawn at the device's resolution (the same text cells, finer glyphs).

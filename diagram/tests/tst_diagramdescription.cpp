@@ -29,10 +29,13 @@ private slots:
             << QStringList {"a|pro|0", "b|Pro |99"} << "Diagramm: contra (5)"
             << "Zeile 1: a, pro, Wirkungsgrad 1. Zeile 2: b, contra, Wirkungsgrad 6. "
                "Summe pro: 1, Summe contra: 6. Bilanz: contra (5).";
-        QTest::newRow("zero balance shows its message")
+        QTest::newRow("a tie is a result, without a message")
             << QStringList {"a|pro|2", "b|contra|2"} << "Diagramm: ausgeglichen"
             << "Zeile 1: a, pro, Wirkungsgrad 2. Zeile 2: b, contra, Wirkungsgrad 2. "
-               "Summe pro: 2, Summe contra: 2. Bilanz: ausgeglichen. "
+               "Summe pro: 2, Summe contra: 2. Bilanz: ausgeglichen.";
+        QTest::newRow("no factor rows: a zero balance with its message")
+            << QStringList {} << "Diagramm: ausgeglichen"
+            << "Keine Faktoren. Summe pro: 0, Summe contra: 0. Bilanz: ausgeglichen. "
                "Bitte f\u00fcllen Sie die Daten zun\u00e4chst korrekt und vollst\u00e4ndig aus!";
         QTest::newRow("a strength that is no number ends the rows drawn")
             << QStringList {"a|contra|3", "b|pro|drei", "c|pro|6"}
@@ -89,9 +92,7 @@ private slots:
         QCOMPARE(description.details,
                  QStringLiteral("Zeile 1: f1, pro, Wirkungsgrad 1. Zeile 2: f2, contra, "
                                 "Wirkungsgrad 1. Dazu 248 weitere Faktoren. "
-                                "Summe pro: 125, Summe contra: 125. Bilanz: ausgeglichen. "
-                                "Bitte f\u00fcllen Sie die Daten zun\u00e4chst korrekt und "
-                                "vollst\u00e4ndig aus!"));
+                                "Summe pro: 125, Summe contra: 125. Bilanz: ausgeglichen."));
         // By default a hundred are listed.
         const QString full = describeDiagram(listed, scanRows(listed)).details;
         QVERIFY(full.contains(QStringLiteral("Zeile 100: f100,")));

@@ -48,9 +48,7 @@ long long virtualBytes()
     return -1;
 }
 
-const QColor Background(1, 2, 3); // a colour the pattern below never has
-
-// A shown image whose every pixel differs from its neighbours and from Background.
+// An image whose every pixel differs from its neighbours.
 QImage patternImage(int width, int height, QImage::Format format = QImage::Format_RGB32)
 {
     QImage image(width, height, QImage::Format_RGB32);
@@ -60,6 +58,12 @@ QImage patternImage(int width, int height, QImage::Format format = QImage::Forma
     return image.convertToFormat(format);
 }
 
+// An export bitmap of the part of an image.
+ExportBitmap bitmapOf(const QImage &image, const QRect &rect)
+{
+    return ExportBitmap {rect.width(), rect.height(), rect.isEmpty() ? QImage() : image.copy(rect)};
+}
+
 } // namespace
 
 class TestDiagramExport : public QObject
@@ -67,61 +71,6 @@ class TestDiagramExport : public QObject
     Q_OBJECT
 
 private slots:
-    void captureIsTheShownPixelsCutToTheRectangle_data()
-    {
-        QTest::addColumn<bool>("painted");
-        QTest::addColumn<int>("format");
-        QTest::addColumn<QRect>("rect");
-        const int rgb32 = QImage::Format_RGB32;
-        QTest::newRow("a part inside") << true << rgb32 << QRect {2, 3, 10, 5};
-        QTest::newRow("the whole image") << true << rgb32 << QRect {0, 0, 40, 30};
-        QTest::newRow("past the right and bottom edges") << true << rgb32 << QRect {30, 20, 20, 20};
-        QTest::newRow("shown in premultiplied ARGB")
-            << true << int(QImage::Format_ARGB32_Premultiplied) << QRect {5, 5, 20, 20};
-        QTest::newRow("nothing painted yet") << false << rgb32 << QRect {0, 0, 12, 7};
-        QTest::newRow("no height") << true << rgb32 << QRect {0, 0, 40, 0};
-    }
-    void captureIsTheShownPixelsCutToTheRectangle()
-    {
-        QFETCH(bool, painted);
-        QFETCH(int, format);
-        QFETCH(QRect, rect);
-        const QImage shown = painted ? patternImage(40, 30, QImage::Format(format)) : QImage();
-
-        const ExportBitmap bitmap = captureShownPixels(shown, Background, rect);
-        QCOMPARE(bitmap.width, rect.width());
-        QCOMPARE(bitmap.height, rect.height());
-        if (rect.isEmpty()) {
-            QVERIFY(bitmap.pixels.isNull());
-            return;
-        }
-        QCOMPARE(bitmap.pixels.size(), QSize(rect.width(), rect.height()));
-        QCOMPARE(bitmap.pixels.format(), QImage::Format_RGB32);
-        for (int y = 0; y < rect.height(); ++y) {
-            for (int x = 0; x < rect.width(); ++x) {
-                const QPoint source(rect.left() + x, rect.top() + y);
-                const QRgb expected = shown.valid(source) ? shown.pixel(source) : Background.rgb();
-                QCOMPARE(bitmap.pixels.pixel(x, y), expected);
-            }
-        }
-    }
-
-    void captureKeepsItsPixelsWhenThePaintBoxPaintsAgain()
-    {
-        auto shown = std::make_unique<QImage>(patternImage(40, 30));
-        const QImage before = shown->copy();
-        const ExportBitmap part = captureShownPixels(*shown, Background, {3, 4, 30, 20});
-        const ExportBitmap whole = captureShownPixels(*shown, Background, {0, 0, 40, 30});
-
-        shown->fill(Qt::red); // the next paint
-        shown.reset();        // and the image gone
-
-        QCOMPARE(part.pixels, before.copy(3, 4, 30, 20));
-        QCOMPARE(whole.pixels, before);
-        QCOMPARE(bmp::encodeBmp(part.rows()),
-                 bmp::encodeBmp(ExportBitmap {30, 20, before.copy(3, 4, 30, 20)}.rows()));
-    }
-
     void aCopyOfThePaintBoxKeepsItsPixelsThroughTheNextPaint()
     {
         FactorTable table;
@@ -129,7 +78,8 @@ private slots:
         table.setCell(DirectionColumn, 1, "pro");
         table.setCell(StrengthColumn, 1, "3");
         DiagramBox box(table);
-        box.resize(500, 400);
+        box.resize(700, 400);
+        box.placement().intMitteX = 350;
         box.show();
         QVERIFY(QTest::qWaitForWindowExposed(&box));
         box.repaint();
@@ -141,11 +91,11 @@ private slots:
         box.repaint();
         QVERIFY(box.shownImage() != shown);
 
-        QCOMPARE(band.pixels, shown.copy(0, 0, 500, band.height));
+        QCOMPARE(band.pixels, shown.copy(0, 0, 700, band.height));
         QCOMPARE(whole.pixels, shown);
         QCOMPARE(bmp::encodeBmp(band.rows()),
                  bmp::encodeBmp(
-                     ExportBitmap {500, band.height, shown.copy(0, 0, 500, band.height)}.rows()));
+                     ExportBitmap {700, band.height, shown.copy(0, 0, 700, band.height)}.rows()));
     }
 
     void beforeTheFirstPaintTheBoxBackgroundIsExported()
@@ -169,8 +119,7 @@ private slots:
 
     void bmpBytesReadBackAsTheSamePixelsInQtsReader()
     {
-        const ExportBitmap bitmap =
-            captureShownPixels(patternImage(697, 40), Background, {0, 0, 697, 40});
+        const ExportBitmap bitmap = bitmapOf(patternImage(697, 40), {0, 0, 697, 40});
         const QByteArray bytes = bmp::encodeBmp(bitmap.rows());
 
         QBuffer buffer;
@@ -195,7 +144,7 @@ private slots:
         QFETCH(QRect, rect);
         QClipboard *clipboard = QGuiApplication::clipboard();
         clipboard->setText(QStringLiteral("Text einer Zelle"));
-        const ExportBitmap bitmap = captureShownPixels(patternImage(697, 300), Background, rect);
+        const ExportBitmap bitmap = bitmapOf(patternImage(697, 300), rect);
 
         copyToClipboard(bitmap);
 
@@ -237,8 +186,7 @@ private slots:
         if (AddressSanitizer)
             QSKIP("no address space limit under AddressSanitizer");
         QFETCH(QString, format);
-        const ExportBitmap bitmap =
-            captureShownPixels(noiseImage(3000, 2000), Background, QRect(0, 0, 3000, 2000));
+        const ExportBitmap bitmap = bitmapOf(noiseImage(3000, 2000), QRect(0, 0, 3000, 2000));
         copyToClipboard(bitmap);
         const QMimeData *data = QGuiApplication::clipboard()->mimeData();
         QVERIFY(data);

@@ -68,6 +68,10 @@ QString describe(const DrawStep &step)
         return QStringLiteral("arrow %1 %2 %3").arg(point(step.a), point(step.b), point(step.c));
     case DrawStep::Kind::Line:
         return QStringLiteral("line %1 %2").arg(point(step.a), point(step.b));
+    case DrawStep::Kind::CentredText:
+        return QStringLiteral("centred text %1 %2 %3")
+            .arg(step.style.points)
+            .arg(point(step.a), QString::fromUtf8(step.text.data(), qsizetype(step.text.size())));
     case DrawStep::Kind::ConversionFailure:
         return QStringLiteral("conversion failure");
     case DrawStep::Kind::ZeroBalance:
@@ -226,7 +230,9 @@ private slots:
             << 340 << QStringList {"A|pro|4 ", "B|contra|3", "C|pro|2", "D|pro|1"}
             << Header340 + QStringList {"conversion failure", "line (20,185) (660,185)",
                                         "line (340,80) (340,205)", "zero balance"};
-        QTest::newRow("equal sums")
+        // A tie of a complete table is a result: its label stands centred on the centre
+        // line where a balance's label would start, and nothing follows it.
+        QTest::newRow("equal sums: balanced")
             << 340 << QStringList {"A|pro|3", "B|contra|3"}
             << Header340 + QStringList {"box (330,100) (180,118)",
                                         "arrow (180,100) (180,117) (160,109)",
@@ -236,6 +242,35 @@ private slots:
                                         "text 9 (352,122) B",
                                         "line (20,145) (660,145)",
                                         "line (340,80) (340,165)",
+                                        "centred text 9 (340,152) ausgeglichen"};
+        QTest::newRow("equal sums of several rows, odd centre: balanced")
+            << 348 << QStringList {"A|pro|5", "B|contra|3", "C|false|2"}
+            << QStringList {"text 12bu (288,30) Derodazuviduvov",
+                            "text 10b (318,60) Pro",
+                            "text 10b (358,60) Contra",
+                            "box (338,100) (88,118)",
+                            "arrow (88,100) (88,117) (68,109)",
+                            "text 9 (90,102) A",
+                            "box (358,120) (508,138)",
+                            "arrow (507,120) (507,137) (527,129)",
+                            "text 9 (360,122) B",
+                            "box (358,140) (458,158)",
+                            "arrow (457,140) (457,157) (477,149)",
+                            "text 9 (360,142) C",
+                            "line (28,165) (668,165)",
+                            "line (348,80) (348,185)",
+                            "centred text 9 (348,172) ausgeglichen"};
+        QTest::newRow("equal sums before a conversion failure stay a failure")
+            << 340 << QStringList {"A|pro|2", "B|contra|2", "C|pro|x"}
+            << Header340 + QStringList {"box (330,100) (230,118)",
+                                        "arrow (230,100) (230,117) (210,109)",
+                                        "text 9 (232,102) A",
+                                        "box (350,120) (450,138)",
+                                        "arrow (449,120) (449,137) (469,129)",
+                                        "text 9 (352,122) B",
+                                        "conversion failure",
+                                        "line (20,165) (660,165)",
+                                        "line (340,80) (340,185)",
                                         "zero balance"};
     }
     void shouldLayOutTheDiagram()

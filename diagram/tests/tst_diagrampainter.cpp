@@ -110,6 +110,38 @@ class TestDiagramPainter : public QObject
     Q_OBJECT
 
 private slots:
+    // A tie: the label's white cell is centred on the centre line (x = 340) on the rows from
+    // O + 20n + 12 = 152 down, with glyphs in it; no balance box or arrow head below the axis.
+    void shouldCentreTheTiesLabelOnTheCentreLine()
+    {
+        const QImage image = diagram({"A|pro|3", "B|contra|3"}, Qt::red);
+        const QFont font = painterFor().font(TextStyle {});
+        const int advance = QFontMetrics(font).horizontalAdvance(QStringLiteral("ausgeglichen"));
+        const int height = QFontMetrics(font).height();
+        const int left = 340 - advance / 2;
+        // The cell: white or red, its edges exactly where they belong; the centre line runs
+        // on above it and stops at row 164, over the cell.
+        for (int y = 152; y < 152 + height; ++y) {
+            QVERIFY2(image.pixel(left - 1, y) == Background, qPrintable(QString::number(y)));
+            QVERIFY(image.pixel(left, y) != Background);
+            QVERIFY(image.pixel(left + advance - 1, y) != Background);
+            QVERIFY2(image.pixel(left + advance, y) == Background, qPrintable(QString::number(y)));
+        }
+        int red = 0;
+        for (int y = 152; y < 152 + height; ++y)
+            for (int x = left; x < left + advance; ++x)
+                red += image.pixel(x, y) == Red;
+        QVERIFY(red > 20);
+        // Beside and below the cell, under the axis (row 145), nothing but the centre line.
+        for (int y = 146; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const bool inCell = QRect(left, 152, advance, height).contains(x, y);
+                const bool centreLine = x == 340 && y <= 164;
+                if (!inCell && !centreLine && image.pixel(x, y) != Background)
+                    QFAIL(qPrintable(QStringLiteral("(%1,%2) drawn").arg(x).arg(y)));
+            }
+    }
+
     void shouldDrawTheWorkedExamplePixelForPixel_data()
     {
         QTest::addColumn<QStringList>("rows");
@@ -239,18 +271,19 @@ private slots:
 
     void shouldPutStrengthSixArrowTipsAtTheirExtremes()
     {
-        // Equal sums: no balance box, so the centre line's end shows too.
-        const QImage image = diagram({"A|pro|6", "B|contra|6"});
+        // Equal sums before a conversion failure: no balance box and no label, so the centre
+        // line's end (n = 4) shows too.
+        const QImage image = diagram({"A|pro|6", "B|contra|6", "C|pro|x"});
         QCOMPARE(colourName(image.pixel(10, 109)), QString("#000000")); // M - 330
         QCOMPARE(colourName(image.pixel(9, 109)), QString("#123456"));
         QCOMPARE(colourName(image.pixel(669, 129)), QString("#000000")); // M + 329
         QCOMPARE(colourName(image.pixel(670, 129)), QString("#123456"));
         QCOMPARE(holeInArrow(image, QRect(10, 100, 21, 18)), QString());
         QCOMPARE(holeInArrow(image, QRect(649, 120, 21, 18)), QString());
-        QCOMPARE(colourName(image.pixel(340, 164)), QString("#000000"));
-        QCOMPARE(colourName(image.pixel(340, 165)), QString("#123456"));
+        QCOMPARE(colourName(image.pixel(340, 184)), QString("#000000"));
+        QCOMPARE(colourName(image.pixel(340, 185)), QString("#123456"));
         // Nothing below the centre line's end: no balance.
-        for (int y = 165; y < image.height(); ++y)
+        for (int y = 185; y < image.height(); ++y)
             for (int x = 0; x < image.width(); ++x)
                 if (image.pixel(x, y) != Background)
                     QFAIL(qPrintable(QStringLiteral("(%1,%2) was drawn").arg(x).arg(y)));
@@ -553,6 +586,47 @@ private slots:
         QVERIFY(whole != enlarged(drawn(1, true)));
         QVERIFY2(zw::test::unevenBlocks(whole) > 100,
                  qPrintable(QString::number(zw::test::unevenBlocks(whole))));
+    }
+
+    // A scrolled view: the painter moved by a translation draws, on an image of the view's
+    // size, exactly that part of the whole drawing, at ratio 1 and 2.
+    void shouldDrawThePartOfAScrolledView_data()
+    {
+        QTest::addColumn<qreal>("ratio");
+        QTest::newRow("ratio 1") << 1.0;
+        QTest::newRow("ratio 2") << 2.0;
+    }
+    void shouldDrawThePartOfAScrolledView()
+    {
+        QFETCH(qreal, ratio);
+        QStringList rows;
+        for (int i = 1; i <= 30; ++i)
+            rows << QStringLiteral("Faktor %1|%2|%3")
+                        .arg(i)
+                        .arg(i % 3 ? "pro" : "contra")
+                        .arg(i % 6 + 1);
+        const ListedRows table(rows);
+        DiagramLayout layout;
+        layout.build(table, scanRows(table), DiagramPlacement {350, 80});
+        const QSize whole(704, 80 + 20 * 31 + 40);
+        QImage all(whole * ratio, QImage::Format_RGB32);
+        all.setDevicePixelRatio(ratio);
+        all.fill(Background);
+        paint(all, layout.steps());
+
+        const QRect view(37, 301, 300, 200); // a part that cuts bars, texts and arrow heads
+        QImage part(view.size() * ratio, QImage::Format_RGB32);
+        part.setDevicePixelRatio(ratio);
+        part.fill(Background);
+        {
+            QPainter painter(&part);
+            painter.translate(-view.topLeft());
+            painterFor().paint(painter, layout.steps());
+        }
+        all.setDevicePixelRatio(1);
+        part.setDevicePixelRatio(1);
+        QCOMPARE(part, all.copy(QRect(view.topLeft() * ratio, view.size() * ratio)));
+        QVERIFY(blackPixels(part).size() > 100); // something of the diagram is in it
     }
 
     void shouldClipStepsFarOutsideTheImage()

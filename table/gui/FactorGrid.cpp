@@ -1,17 +1,20 @@
 #include "table/gui/FactorGrid.h"
 
 #include "common/CatchPoint.h"
+#include "diagram/core/ReadingNote.h"
 #include "table/core/PasteBlock.h"
 #include "table/gui/FactorGridAccessible.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QFocusEvent>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPen>
 #include <QScrollBar>
+#include <QToolTip>
 
 #include <algorithm>
 #include <cstdlib>
@@ -671,6 +674,18 @@ bool FactorGrid::focusNextPrevChild(bool)
 
 bool FactorGrid::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_editor && event->type() == QEvent::ToolTip) {
+        // The open editor covers its cell's mark; its tooltip says the same.
+        guarded([&] {
+            const CellPos at = m_cursor.currentCell();
+            const QString note = readingNote(at.col, at.row);
+            if (note.isEmpty())
+                QToolTip::hideText();
+            else
+                QToolTip::showText(static_cast<QHelpEvent *>(event)->globalPos(), note, m_editor);
+        });
+        return true;
+    }
     if (watched != m_editor || event->type() != QEvent::KeyPress)
         return false;
     auto *key = static_cast<QKeyEvent *>(event);
@@ -680,6 +695,23 @@ bool FactorGrid::eventFilter(QObject *watched, QEvent *event)
         return false;
     // Kept from the line edit; an ignored key goes on to the window.
     key->setAccepted(outcome == KeyOutcome::Taken);
+    return true;
+}
+
+bool FactorGrid::viewportEvent(QEvent *event)
+{
+    if (event->type() != QEvent::ToolTip)
+        return QAbstractScrollArea::viewportEvent(event);
+    guarded([&] {
+        const auto *help = static_cast<QHelpEvent *>(event);
+        const int col = columnWidths().columnAt(help->pos().x());
+        const int row = factorRowAt(help->pos().y());
+        const QString note = row >= 1 ? readingNote(col, row) : QString();
+        if (note.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), note, viewport(), cellRect(col, row));
+    });
     return true;
 }
 
@@ -862,6 +894,13 @@ void FactorGrid::mouseReleaseEvent(QMouseEvent *event)
 
 // ---- drawing ------------------------------------------------------------------------------
 
+QString FactorGrid::readingNote(int col, int row) const
+{
+    if (row < 1 || !m_table.contains(col, row))
+        return {};
+    return zw::readingNote(col, m_table.cell(col, row));
+}
+
 QString FactorGrid::displayText(int col, int row) const
 {
     const std::string_view bytes = m_table.cell(col, row);
@@ -905,6 +944,21 @@ void FactorGrid::drawCell(QPainter &painter, int col, int row, const QRect &rect
         painter.setClipRect(inner, Qt::IntersectClip);
         painter.setPen(foreground);
         painter.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
+        painter.restore();
+    }
+    if (!fixed && (col == DirectionColumn || col == StrengthColumn) &&
+        !readingNote(col, row).isEmpty()) {
+        // A filled triangle in the top-right corner: the diagram reads this text otherwise
+        // than it reads.
+        const int leg = std::max(3, std::min(7, inner.height() / 2));
+        const QPoint corner = inner.topRight();
+        const QPoint triangle[3] = {corner + QPoint(1, 0), corner + QPoint(1 - leg, 0),
+                                    corner + QPoint(1, leg)};
+        painter.save();
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(readingMarkColour());
+        painter.drawPolygon(triangle, 3);
         painter.restore();
     }
     if (isCurrent) {

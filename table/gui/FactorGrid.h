@@ -69,6 +69,12 @@ public:
     // The text a cell shows: its own, or for an empty number-column cell below the header
     // the row number.
     QString displayText(int col, int row) const;
+    // How the diagram reads a factor row's direction or strength cell where that differs from
+    // what its text reads as (zw::readingNote); empty for every other cell. Such a cell
+    // carries a mark in its top-right corner and says this in its tooltip.
+    QString readingNote(int col, int row) const;
+    // The mark's colour: a strong orange, seen on light and dark bases and on the highlight.
+    static QColor readingMarkColour() { return QColor(0xf0, 0x6a, 0x00); }
     // A cell's rectangle in viewport coordinates, its grid lines included; it may lie
     // outside the viewport.
     QRect cellRect(int col, int row) const;
@@ -89,6 +95,7 @@ signals:
 protected:
     bool focusNextPrevChild(bool next) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    bool viewportEvent(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void paintEvent(QPaintEvent *event) override;

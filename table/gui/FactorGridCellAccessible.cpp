@@ -27,9 +27,13 @@ QAccessibleInterface *FactorGridCellAccessible::parent() const
 
 QString FactorGridCellAccessible::text(QAccessible::Text t) const
 {
-    if (!isValid() || t != QAccessible::Name)
+    if (!isValid())
         return {};
-    return m_grid->displayText(m_cell.col, m_cell.row);
+    if (t == QAccessible::Name)
+        return m_grid->displayText(m_cell.col, m_cell.row);
+    if (t == QAccessible::Description)
+        return m_grid->readingNote(m_cell.col, m_cell.row); // how the diagram reads it
+    return {};
 }
 
 QRect FactorGridCellAccessible::rect() const

@@ -190,13 +190,14 @@ private slots:
         };
         QVERIFY(treeHas(waitForTree(session, expected), expected));
 
-        // F5: the diagram's words name every factor, the sums and the balance.
+        // F5: the diagram's words name every factor, the sums and the balance; the chart has
+        // the focus, so its keys scroll it.
         QVERIFY(session.key(QStringLiteral("F5")));
-        expected = {
+        const QString chart =
             R"x(chart "Diagramm: pro (1)" [Zeile 1: Kosten, contra, Wirkungsgrad 3. Zeile 2: Zeit, pro, )x"
             R"x(Wirkungsgrad 4. Zeile 3: Ruhe, pro, Wirkungsgrad 1. Zeile 4: Umzug, contra, Wirkungsgrad 1. )x"
-            R"x(Summe pro: 5, Summe contra: 4. Bilanz: pro (1).] {showing})x",
-        };
+            R"x(Summe pro: 5, Summe contra: 4. Bilanz: pro (1).])x";
+        expected = {chart + " {focused,showing}", "focus: " + chart + " {focused,showing}"};
         tree = waitForTree(session, expected);
         QVERIFY(treeHas(tree, expected));
         qInfo().noquote() << "The tree after F5:\n" + tree.join('\n');
@@ -254,6 +255,74 @@ private slots:
         QVERIFY(session.key(QStringLiteral("Escape")));
         QVERIFY(session.waitForWindowGone(dialog));
         QVERIFY(session.focus(main.id));
+        QVERIFY2(quitWithEscape(session), session.output().constData());
+    }
+
+    // A direction or strength that the diagram counts otherwise than it reads: the reader
+    // hears how it counts, as the cell's tooltip says it; a text that counts as it reads has
+    // nothing more to say.
+    void aReaderHearsHowAMarkedCellCounts()
+    {
+        PrivateSessionBus bus;
+        QVERIFY2(bus.error().isEmpty(), qPrintable(bus.error()));
+        qputenv("DBUS_SESSION_BUS_ADDRESS", bus.address().toLocal8Bit());
+        qputenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
+        qunsetenv("AT_SPI_BUS_ADDRESS");
+
+        E2eSession session;
+        QVERIFY2(session.ready(), qPrintable(session.error()));
+        const MainWindow main = startProgram(session, Program);
+        QVERIFY2(main, session.output().constData());
+        QVERIFY(typeInTurn(session, {{"Kosten", "Tab"},
+                                     {"pro ", "Tab"},
+                                     {"9", "Tab"},
+                                     {"Zeit", "Tab"},
+                                     {"PRO", "Tab"},
+                                     {"drei", "Tab"},
+                                     {"Ruhe", "Tab"},
+                                     {"Pro.", "Tab"},
+                                     {"4", "Up"}}));
+        const QStringList expected = {
+            "row 0 [1]: \"Kosten\" {editable,showing} | "
+            "\"pro \" [Z\u00e4hlt als contra.] {editable,showing} | "
+            "\"9\" [Z\u00e4hlt als 6.] {editable,showing}",
+            "row 1 [2]: \"Zeit\" {editable,showing} | \"PRO\" {editable,showing} | "
+            "\"drei\" [Keine ganze Zahl: das Diagramm bricht hier ab.] "
+            "{focused,selected,editable,showing}",
+            "row 2 [3]: \"Ruhe\" {editable,showing} | "
+            "\"Pro.\" [Z\u00e4hlt als contra.] {editable,showing} | "
+            "\"4\" {editable,showing}",
+        };
+        QVERIFY(treeHas(waitForTree(session, expected), expected));
+
+        // The marks on the screen: orange corners, the first one (top, then left) that of
+        // "pro ". The pointer resting in that cell brings up its tooltip, which the reader
+        // reads too.
+        const QImage window = session.grab(main.id);
+        QPoint corner(-1, -1);
+        for (int y = 0; y < window.height() && corner.x() < 0; ++y)
+            for (int x = 0; x < window.width(); ++x)
+                if ((window.pixel(x, y) & 0xffffffu) == 0xf06a00u) {
+                    corner = QPoint(x, y);
+                    break;
+                }
+        QVERIFY2(corner.x() >= 0, "no mark on the screen");
+        const QPoint origin = session.x().geometry(main.id).topLeft();
+        QVERIFY(session.movePointer(origin + corner + QPoint(-12, 6)));
+        QVERIFY(session.movePointer(origin + corner + QPoint(-10, 7)));
+        const QString tip = QStringLiteral("tool tip \"Z\u00e4hlt als contra.\"");
+        QStringList tree;
+        QElapsedTimer timer;
+        timer.start();
+        bool found = false;
+        while (!found && timer.elapsed() < 20000) {
+            tree = readTree(session);
+            for (const QString &line : tree)
+                found |= line.trimmed().startsWith(tip);
+            if (!found)
+                E2eSession::pause(300);
+        }
+        QVERIFY2(found, qPrintable(tree.join('\n')));
         QVERIFY2(quitWithEscape(session), session.output().constData());
     }
 };

@@ -196,21 +196,26 @@ private slots:
         QVERIFY2(quitWithEscape(session), session.output().constData());
     }
 
+    // Equal sums before a strength that is no number: the conversion message, then the
+    // zero-balance message, and the page "Daten" comes back.
     void zeroBalanceShowsItsMessageOnceAndBringsTheDataPageBack()
     {
         E2eSession session;
         QVERIFY2(session.ready(), qPrintable(session.error()));
         const MainWindow main = startProgram(session, Program);
         QVERIFY2(main, session.output().constData());
-        QVERIFY(typeRows(session,
-                         {"Kosten|pro|3", "Nutzen|contra|3", "Schulung|pro|1", "Umzug|contra|1"}));
+        QVERIFY(typeRows(session, {"Kosten|pro|3", "Nutzen|contra|3", "Schulung|pro|x"}));
         const QImage daten = session.waitForStill(main.id);
 
         QVERIFY(session.key(QStringLiteral("F5")));
+        const WindowId conversion = waitForDialog(session, main, ApplicationTitle);
+        QVERIFY2(conversion, "no conversion message");
+        QVERIFY(session.key(QStringLiteral("Return")));
+        QVERIFY(session.waitForWindowGone(conversion));
         const WindowId box = waitForDialog(session, main, ApplicationTitle);
-        QVERIFY2(box, "no message box");
-        // Behind it, the diagram page: the bars, the axis and the centre line of 5 rows, and
-        // nothing below the centre line's end. The box moves aside to uncover it.
+        QVERIFY2(box, "no zero-balance message");
+        // Behind it, the diagram page: the two bars drawn, the axis and the centre line of 4
+        // rows, and nothing below the centre line's end. The box moves aside to uncover it.
         const QRect boxArea = session.x().geometry(box);
         QVERIFY(session.moveWindow(
             box, QPoint(0, session.x().screenSize().height() - boxArea.height())));
@@ -219,9 +224,9 @@ private slots:
         QVERIFY(behind.copy(main.tabBand()) != daten.copy(main.tabBand()));
         const std::optional<QPoint> centre = centreLineTop(behind, main.pageControl());
         QVERIFY2(centre, "no centre line");
-        QCOMPARE(blackRunDown(behind, *centre), 20 * 5 + 25);
-        const Bar bars[] = {{true, 3}, {false, 3}, {true, 1}, {false, 1}};
-        const QString drawn = checkBars(behind, *centre, bars, 4);
+        QCOMPARE(blackRunDown(behind, *centre), 20 * 4 + 25);
+        const Bar bars[] = {{true, 3}, {false, 3}};
+        const QString drawn = checkBars(behind, *centre, bars, 2);
         QVERIFY2(drawn.isEmpty(), qPrintable(drawn));
 
         const QString difference = compareWithOwnDialog(
@@ -236,14 +241,49 @@ private slots:
         QTRY_COMPARE(session.grab(main.id).copy(main.tabBand()), daten.copy(main.tabBand()));
         QCOMPARE(waitForDialog(session, main, ApplicationTitle, 1500), WindowId(0));
 
-        // Every paint that meets the zero balance shows the message again.
-        QVERIFY(session.key(QStringLiteral("F5")));
-        const WindowId again = waitForDialog(session, main, ApplicationTitle);
-        QVERIFY2(again, "no message box at the second F5");
-        QVERIFY(session.key(QStringLiteral("Return")));
-        QVERIFY(session.waitForWindowGone(again));
+        QVERIFY2(quitWithEscape(session), session.output().constData());
+    }
 
-        QVERIFY(session.focus(main.id));
+    // Equal sums of a complete table are a result: no message, the page stays, and the
+    // diagram says "ausgeglichen" under the centre line, without a balance box.
+    void aTieIsDrawnAsBalancedWithoutAMessage()
+    {
+        E2eSession session;
+        QVERIFY2(session.ready(), qPrintable(session.error()));
+        const MainWindow main = startProgram(session, Program);
+        QVERIFY2(main, session.output().constData());
+        QVERIFY(typeRows(session,
+                         {"Kosten|pro|3", "Nutzen|contra|3", "Schulung|pro|1", "Umzug|contra|1"}));
+        const QImage daten = session.waitForStill(main.id);
+
+        const QImage shown = drawDiagram(session, main);
+        QVERIFY(!shown.isNull());
+        QCOMPARE(waitForDialog(session, main, ApplicationTitle, 1500), WindowId(0));
+        QVERIFY(session.grab(main.id).copy(main.tabBand()) != daten.copy(main.tabBand()));
+        const std::optional<QPoint> centre = centreLineTop(shown, main.pageControl());
+        QVERIFY2(centre, "no centre line");
+        const Bar bars[] = {{true, 3}, {false, 3}, {true, 1}, {false, 1}};
+        const QString drawn = checkBars(shown, *centre, bars, 4);
+        QVERIFY2(drawn.isEmpty(), qPrintable(drawn));
+
+        // n = 5: no balance box on row O + 110 beside the centre line; the label's cell from
+        // row O + 112, white around the centre line with black glyphs in it, and the
+        // background beyond its ends.
+        const int m = centre->x();
+        const int foot = centre->y() + 20 * 5;
+        for (int x = m - 30; x <= m + 30; ++x)
+            QVERIFY2(x == m || !isBlack(shown, x, foot + 10), qPrintable(QString::number(x)));
+        int white = 0, black = 0;
+        for (int y = foot + 12; y < foot + 24; ++y)
+            for (int x = m - 25; x <= m + 25; ++x) {
+                white += (shown.pixel(x, y) & 0xffffffu) == 0xffffffu;
+                black += isBlack(shown, x, y) && x != m;
+            }
+        QVERIFY2(white > 51 * 12 / 2 && black > 20,
+                 qPrintable(QStringLiteral("%1 white, %2 black").arg(white).arg(black)));
+        for (const int x : {m - 50, m + 50})
+            QVERIFY((shown.pixel(x, foot + 16) & 0xffffffu) != 0xffffffu);
+
         QVERIFY2(quitWithEscape(session), session.output().constData());
     }
 
@@ -414,6 +454,81 @@ private slots:
                  qPrintable(QStringLiteral("text from x = %1, centre %2")
                                 .arg(dark.left())
                                 .arg(centre->x())));
+        QVERIFY2(quitWithEscape(session), session.output().constData());
+    }
+
+    // 20 factors do not fit the page at the start size: the page scrolls, and Speichern and
+    // Kopieren hold the whole diagram, balance included, its top as the screen shows it.
+    void twentyFactorsExportWithTheirBalance()
+    {
+        E2eSession session;
+        QVERIFY2(session.ready(), qPrintable(session.error()));
+        const MainWindow main = startProgram(session, Program);
+        QVERIFY2(main, session.output().constData());
+        // Pro 3 and contra 2 by turns: P = 30, C = 20, the balance pro (10).
+        QByteArray cells;
+        int index = 0;
+        for (int row = 1; row <= 20; ++row) {
+            const bool pro = row % 2 == 1;
+            const QByteArray texts[3] = {"Faktor " + QByteArray::number(row),
+                                         pro ? "pro" : "contra", pro ? "3" : "2"};
+            for (int col = 1; col <= 3; ++col)
+                cells += "        <cell" + QByteArray::number(++index) + " column=\"" +
+                         QByteArray::number(col) + "\" row=\"" + QByteArray::number(row) +
+                         "\" text=\"" + texts[col - 1] + "\"/>\r\n";
+        }
+        const QByteArray file = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<CONFIG>\r\n"
+                                "  <grid version=\"3\">\r\n"
+                                "    <saveoptions create=\"False\" position=\"False\" "
+                                "content=\"True\"/>\r\n    <content>\r\n"
+                                "      <cells cellcount=\"60\">\r\n" +
+                                cells +
+                                "      </cells>\r\n    </content>\r\n  </grid>\r\n"
+                                "</CONFIG>\r\n";
+        const QString path = writeSessionFile(session, QStringLiteral("Zwanzig.xml"), file);
+        QVERIFY(!path.isEmpty());
+        QVERIFY(openFile(session, main, path));
+        const QImage shown = drawDiagram(session, main);
+        QVERIFY(!shown.isNull());
+        const std::optional<QPoint> centre = centreLineTop(shown, main.pageControl());
+        QVERIFY2(centre, "no centre line");
+        const QPoint top(main.paintBoxLeft(), centre->y() - ObenY);
+        const int viewHeight = main.paintBoxBottom() - top.y();
+
+        QVERIFY(session.key(QStringLiteral("ctrl+alt+s")));
+        QVERIFY(answerFileDialog(session, main, QStringLiteral("Bild speichern unter "),
+                                 QStringLiteral("Zwanzig")));
+        const QString picture = QDir(session.workDir()).filePath(QStringLiteral("Zwanzig.bmp"));
+        QTRY_VERIFY(QFile::exists(picture));
+        const zw::test::DecodedBmp saved = zw::test::readBmp(readFile(picture));
+        QVERIFY2(saved.error.isEmpty(), qPrintable(saved.error));
+        // Down to the foot of the balance (O + 20 × 21 + 28), past the page's 430 rows; as
+        // wide as the view beside the vertical scroll bar.
+        QCOMPARE(saved.height, ObenY + 20 * 21 + 28);
+        QVERIFY(viewHeight < saved.height);
+        QVERIFY(saved.width < main.paintBoxRight() - main.paintBoxLeft());
+        QCOMPARE(saved.image.copy(0, 0, saved.width, viewHeight),
+                 shown.copy(QRect(top, QSize(saved.width, viewHeight))));
+        // The balance: its box's top edge runs 100 pixels left of the centre line.
+        const int m = centre->x() - top.x();
+        const int balanceTop = ObenY + 20 * 21 + 10;
+        for (int x = m - 100; x <= m; ++x)
+            QVERIFY2(isBlack(saved.image, x, balanceTop), qPrintable(QString::number(x)));
+        QVERIFY(!isBlack(saved.image, m + 1, balanceTop));
+        const Bar bars[] = {{true, 3},  {false, 2}, {true, 3},  {false, 2}, {true, 3},
+                            {false, 2}, {true, 3},  {false, 2}, {true, 3},  {false, 2},
+                            {true, 3},  {false, 2}, {true, 3},  {false, 2}, {true, 3},
+                            {false, 2}, {true, 3},  {false, 2}, {true, 3},  {false, 2}};
+        const QString drawn = checkBars(saved.image, QPoint(m, ObenY), bars, 20);
+        QVERIFY2(drawn.isEmpty(), qPrintable(drawn));
+
+        // Kopieren: the band reaches past the foot, so the same picture.
+        QVERIFY(session.key(QStringLiteral("ctrl+c")));
+        QTRY_VERIFY(session.x().clipboardTargets().contains(QStringLiteral("image/bmp")));
+        const std::optional<QByteArray> copied = session.x().clipboard("image/bmp");
+        QVERIFY(copied);
+        QCOMPARE(zw::test::readBmp(*copied).image, saved.image);
+
         QVERIFY2(quitWithEscape(session), session.output().constData());
     }
 };

@@ -9,7 +9,7 @@ then prints its tree, one object a line, indented by depth:
     role "name" [description] {states}
 
 A table prints its size, its column headers and, for each of its first rows, the row header
-and the cells' texts with their states instead of its children; so does a list of many
+and the cells' texts with their descriptions and states instead of its children; so does a list of many
 children (only the first ones). The last line names the deepest object in the focused state,
 which is what a reader speaks (a table is focused while its editor has the focus):
 
@@ -80,7 +80,9 @@ def print_table(obj, table, indent, out):
                 cells.append("<none>")
                 continue
             states = states_of(cell)
-            cells.append('"%s"%s' % (cell.name, " {%s}" % ",".join(states) if states else ""))
+            described = " [%s]" % cell.description if cell.description else ""
+            cells.append('"%s"%s%s' % (cell.name, described,
+                                       " {%s}" % ",".join(states) if states else ""))
         out.append("%srow %d [%s]: %s" % (pad, row, header.name if header else "<none>", " | ".join(cells)))
     out.append("%schildren in view: %d" % (pad, obj.childCount))
 
