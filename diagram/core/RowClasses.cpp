@@ -31,13 +31,8 @@ TableScan RowClasses::scan()
         const TableRows rows(m_table);
         m_valid = false;
         m_classes.assign(std::size_t(rows.rowCount()), RowClass::Empty);
-        for (int i = 1; i < rows.rowCount(); ++i) {
-            // After a sort the rows' texts lie scattered in memory: asking for them some rows
-            // ahead keeps the first paint after a sort at 0.21x a frame (bench_diagram_paint,
-            // 100,000 rows); 0.88x without.
-            m_table.prefetchCell(StrengthColumn, i + FactorTable::PrefetchRowsAhead);
+        for (int i = 1; i < rows.rowCount(); ++i)
             m_classes[std::size_t(i)] = classifyRow(rows, i);
-        }
         m_revision = m_table.textRevision();
         m_valid = true;
     }

@@ -2,7 +2,6 @@
 
 #include "table/core/FactorTable.h"
 #include "table/core/SortKey.h"
-#include "table/core/SortKeyCache.h"
 
 #include <algorithm>
 #include <compare>
@@ -30,13 +29,8 @@ void fillSortKeys(const FactorTable &table, int column, std::string &bytes,
     const int rows = table.rowCount();
     bytes.clear();
     keys.resize(std::size_t(rows));
-    for (int row = 1; row < rows; ++row) {
-        // After a sort the rows' texts lie scattered in memory: each is asked for ahead.
-        // Keeps the keys of a click after another at 2.4 ms (zw_gui_probe, Richtung); 5.5 ms
-        // without.
-        table.prefetchCell(column, row + FactorTable::PrefetchRowsAhead);
+    for (int row = 1; row < rows; ++row)
         keys[std::size_t(row)] = appendSortKey(bytes, table.cell(column, row));
-    }
 }
 
 SortStats sortFactorRows(FactorTable &table, int column, SortDirection direction,
@@ -57,20 +51,15 @@ SortStats sortFactorRows(FactorTable &table, int column, SortDirection direction
 
 SortStats sortOrder(const FactorTable &table, int column, SortDirection direction,
                     SortBuffers &buffers, const std::atomic_bool *cancel,
-                    const ExchangeObserver &observer, SortKeyCache *keptKeys)
+                    const ExchangeObserver &observer)
 {
     SortStats stats;
     const int last = table.rowCount() - 1;
     if (last < 1 || column < 0 || column >= FactorTable::ColCount)
         return stats;
 
-    std::string_view keyBytes;
-    if (keptKeys) {
-        keyBytes = keptKeys->fill(buffers, column);
-    } else {
-        fillSortKeys(table, column, buffers.keyBytes, buffers.keys);
-        keyBytes = buffers.keyBytes;
-    }
+    fillSortKeys(table, column, buffers.keyBytes, buffers.keys);
+    const std::string_view keyBytes = buffers.keyBytes;
     std::vector<int> &order = buffers.order;
     order.resize(std::size_t(last) + 1);
     std::iota(order.begin(), order.end(), 0);
@@ -140,8 +129,7 @@ SortStats sortOrder(const FactorTable &table, int column, SortDirection directio
     return stats;
 }
 
-void ColumnSorter::headerClicked(FactorTable &table, int column, const TaskRunner &runner,
-                                 SortKeyCache *keptKeys)
+void ColumnSorter::headerClicked(FactorTable &table, int column, const TaskRunner &runner)
 {
     if (column < 0 || column >= FactorTable::ColCount)
         return;
@@ -155,8 +143,8 @@ void ColumnSorter::headerClicked(FactorTable &table, int column, const TaskRunne
         SortBuffers buffers;
     };
     auto sort = std::make_shared<Sort>();
-    const auto work = [&table, column, direction, keptKeys, sort](const std::atomic_bool &cancel) {
-        sort->stats = sortOrder(table, column, direction, sort->buffers, &cancel, {}, keptKeys);
+    const auto work = [&table, column, direction, sort](const std::atomic_bool &cancel) {
+        sort->stats = sortOrder(table, column, direction, sort->buffers, &cancel);
     };
     const auto done = [this, &table, column, direction, sort] {
         if (sort->stats.cancelled)
