@@ -224,11 +224,25 @@ void FactorTable::permuteRows(const std::vector<int> &order)
         const Row &from = m_rows[std::size_t(order[r])];
         textsMoved = from.texts != m_rows[r].texts || from.ends != m_rows[r].ends;
     }
-    std::vector<Row> rows;
-    rows.reserve(n);
-    for (const int from : order)
-        rows.push_back(std::move(m_rows[std::size_t(from)]));
-    m_rows.swap(rows);
+    // In place, cycle by cycle: each row moves once, and no second row vector is made. First
+    // click on 999,999 rows 1.45x its n log n allowance (bench_sort, budget 1.5); 2.20x not.
+    std::vector<char> &waiting = seen; // every position is still to be filled
+    for (std::size_t start = 0; start < n; ++start) {
+        if (!waiting[start])
+            continue;
+        Row first = std::move(m_rows[start]);
+        std::size_t at = start;
+        for (;;) {
+            waiting[at] = 0;
+            const auto from = std::size_t(order[at]);
+            if (from == start) {
+                m_rows[at] = std::move(first);
+                break;
+            }
+            m_rows[at] = std::move(m_rows[from]);
+            at = from;
+        }
+    }
     if (textsMoved)
         ++m_textRevision;
     emit rowsPermuted(order);

@@ -306,7 +306,7 @@ private slots:
     // Every ASCII character between a cased letter and a capital sigma: the sigma is final
     // exactly when the character is cased or case-ignorable by Unicode's rules (the letter
     // categories; marks, format characters and modifiers; the word-break classes MidLetter,
-    // MidNumLet and Single_Quote), in the run of ASCII that the key reads at once.
+    // MidNumLet and Single_Quote).
     void shouldTreatEveryAsciiCharacterAsUnicodeSaysBeforeAFinalSigma()
     {
         for (char c = 1; c > 0; ++c) {
