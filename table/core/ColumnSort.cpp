@@ -14,23 +14,17 @@
 
 namespace zw {
 
-SortBuffers::Key appendSortKey(std::string &bytes, std::string_view text)
-{
-    SortBuffers::Key key;
-    key.offset = bytes.size();
-    appendLowerCaseUtf8(bytes, text);
-    key.size = bytes.size() - key.offset;
-    return key;
-}
-
 void fillSortKeys(const FactorTable &table, int column, std::string &bytes,
                   std::vector<SortBuffers::Key> &keys)
 {
     const int rows = table.rowCount();
     bytes.clear();
     keys.resize(std::size_t(rows));
-    for (int row = 1; row < rows; ++row)
-        keys[std::size_t(row)] = appendSortKey(bytes, table.cell(column, row));
+    for (int row = 1; row < rows; ++row) {
+        const std::size_t offset = bytes.size();
+        appendLowerCaseUtf8(bytes, table.cell(column, row));
+        keys[std::size_t(row)] = {offset, bytes.size() - offset};
+    }
 }
 
 SortStats sortFactorRows(FactorTable &table, int column, SortDirection direction,

@@ -35,10 +35,8 @@ struct SortStats
 // Called after each exchange of two rows, with their row numbers.
 using ExchangeObserver = std::function<void(int a, int b)>;
 
-// Appends the sort key (lowerCaseUtf8) of text to bytes and says where it lies there.
-SortBuffers::Key appendSortKey(std::string &bytes, std::string_view text);
-// The keys of column's rows 1 .. rowCount() - 1 into bytes (emptied first) and keys, by row
-// (entry 0 unused).
+// The sort keys (lowerCaseUtf8) of column's rows 1 .. rowCount() - 1 into bytes (emptied
+// first), back to back, and where each lies there into keys, by row (entry 0 unused).
 void fillSortKeys(const FactorTable &table, int column, std::string &bytes,
                   std::vector<SortBuffers::Key> &keys);
 

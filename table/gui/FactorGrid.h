@@ -111,8 +111,8 @@ private:
     // Applies a move the navigator answered as a user move: the editor opens on the new
     // cell with its text selected, and the view follows. False when there is no move.
     bool navigate(const std::optional<CellMove> &move);
-    // Ctrl+V in the open editor: inserts the clipboard's text at the caret, as the line edit
-    // would, but says so when the text had to be cut to a cell's length.
+    // Ctrl+V in the open editor: the clipboard's text replaces the selection or goes in at the
+    // caret, as in the line edit, with a message when it had to be cut to a cell's length.
     void pasteIntoEditor();
     // Lays a pasted text out as rows and columns from the cell from (Ctrl+V with the editor
     // closed), building the rows beside the window for a large table.
