@@ -175,10 +175,10 @@ private:
 
 std::optional<QString> QtDialogs::askFileName(QWidget *owner, const FileDialogRequest &request)
 {
-    // Deleted only once the program is back in its event loop: taking a file dialog down
-    // (its settings, its file model and that model's loader thread) costs about 3 ms, which
-    // a save waited for (zw_gui_probe's save, medians of three runs each: 1.35x, 1.39x,
-    // 1.87x; 1.91x, 1.37x, 1.82x deleted at once).
+    // Deleted once the program is back in its event loop, as Qt deletes widgets whose own
+    // events may still be queued. Not for speed: a save measured the same either way
+    // (zw_gui_probe's save, medians of three runs each: 1.35x, 1.39x, 1.87x deleted later;
+    // 1.91x, 1.37x, 1.82x at once).
     auto *dialog = new QFileDialog(owner, request.title);
     const auto deleteLater = qScopeGuard([kept = QPointer(dialog)] {
         if (kept)

@@ -12,6 +12,12 @@
 // same pass reading every row's texts, are timed in turn with the paints. Also the first
 // paint after a sort of a table with realistic texts, which classifies every row again.
 // Figures are min / median / max over the paints.
+//
+// Last the budgets of F5, which brings the diagram's page to the front: the box, hidden
+// while the table changed (a load, or a sort), is shown and paints for the first time since,
+// maximised, with 100,000 and 1,000,000 rows of realistic texts; timed in this thread's
+// processor time, the program's own, from show() to the end of that paint. Budgets: 16 ms
+// for 100,000 rows, 50 ms for 1,000,000; the scale-2 figures are the ones that count.
 #include "FactorTexts.h"
 #include "Rounds.h"
 
@@ -26,7 +32,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 using namespace zw;
@@ -89,6 +97,72 @@ Paints measure(FactorTable &table, QSize size, int rounds, bool scrolledToMiddle
                   [&] { box.repaint(); }},
                  {{}, [&] { box.repaint(QRect(100, 100, 400, 150)); }}});
     return {times[2], times[0], times[1], times[3]};
+}
+
+// Counts the paints a widget receives.
+class PaintCounter : public QObject
+{
+public:
+    int paints = 0;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        paints += event->type() == QEvent::Paint;
+        return false;
+    }
+};
+
+// The first paint of a box shown again, as its page comes to the front, after change()
+// altered the table while it was hidden. Prints a warning when a shown box did not paint.
+std::vector<double> firstPaints(FactorTable &table, QSize size, int rounds,
+                                const std::function<void()> &change)
+{
+    QWidget window;
+    window.resize(size);
+    auto *box = new DiagramBox(table, &window);
+    box->resize(size);
+    PaintCounter counter;
+    box->installEventFilter(&counter);
+    window.show();
+    QApplication::processEvents();
+    box->repaint(); // warm-up: fonts, image buffer
+    int missed = 0;
+    const auto times = zw::bench::inTurns(rounds,
+                                          {{[&] {
+                                                box->hide();
+                                                QApplication::processEvents();
+                                                change();
+                                                counter.paints = 0;
+                                            },
+                                            [&] {
+                                                box->show();
+                                                box->repaint();
+                                                missed += counter.paints == 0;
+                                            }}},
+                                          zw::bench::threadCpuSeconds)[0];
+    if (missed > 0)
+        std::printf("  %d of %d shown boxes did not paint\n", missed, rounds);
+    return times;
+}
+
+void benchF5(int factorRows, QSize size, int rounds, double budgetSeconds)
+{
+    const std::vector<std::string> texts = zw::bench::factorDescriptions(factorRows, 1);
+    FactorTable table;
+    FactorTable loaded;
+    zw::bench::fillFactorTable(table, texts);
+    zw::bench::fillFactorTable(loaded, texts);
+    const std::string rows = factorRows == 100000 ? "100,000" : "1,000,000";
+    // A load lays new rows in: here the same texts, swapped in every round.
+    zw::bench::printTimeBudget("F5 after a load, " + rows + " rows",
+                               firstPaints(table, size, rounds, [&] { table.replaceRows(loaded); }),
+                               budgetSeconds);
+    int sorts = 0;
+    zw::bench::printTimeBudget(
+        "F5 after a sort, " + rows + " rows", firstPaints(table, size, rounds, [&] {
+            sortFactorRows(table, DescriptionColumn,
+                           ++sorts % 2 ? SortDirection::Descending : SortDirection::Ascending);
+        }),
+        budgetSeconds);
 }
 
 } // namespace
@@ -159,5 +233,9 @@ int main(int argc, char *argv[])
         zw::bench::printAgainstTime("1,000,000 rows, 704 x 430", paints.afterEdit, 0.050, "50 ms",
                                     1);
     }
+    std::printf("F5, maximised (%d x %d), processor time of the GUI thread\n", maximised.width(),
+                maximised.height());
+    benchF5(100000, maximised, 15, 0.016);
+    benchF5(1000000, maximised, zw::bench::MinRounds, 0.050);
     return 0;
 }

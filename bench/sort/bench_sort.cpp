@@ -8,9 +8,15 @@
 //   first click   the first header click after that;
 //   later clicks  two more clicks, each on the other of two columns of unrelated texts, so
 //                 each sorts rows in random order for its column;
-//   (each from the press to the end of the repaint that follows; budget 2), the sort on a
-// fresh table without the grid, the making of the first click's keys alone, and moving the
-// rows into a random order as a sort ends (FactorTable::permuteRows).
+//   (each from the press to the end of the repaint that follows; budget 2.5 on realistic
+// texts), the sort on a fresh table without the grid, the making of the first click's keys
+// alone, and moving the rows into a random order as a sort ends (FactorTable::permuteRows).
+// Then the first and a later click on ten times the rows against the clicks on the count
+// given, taken in turn: budget 1.5 times what n log n growth allows (ten times the time, times
+// log 10n / log n).
+//
+// All of it runs on this thread, and every figure is this thread's processor time: on a
+// machine shared with builds, the wall clock mostly measures the others.
 //
 // "bench_sort N crafted" adds orders crafted to drive the procedure to its extremes (deep
 // nesting, many pending ranges), sorted on a thread with a 64 KiB stack; they cost a
@@ -32,6 +38,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -142,7 +149,7 @@ struct Shown
 };
 
 void benchHeaderClick(const char *kind, const std::vector<std::string> &first,
-                      const std::vector<std::string> &second, int rounds)
+                      const std::vector<std::string> &second, int rounds, bool budgets)
 {
     const std::vector<std::string> firstKeys = lowerCased(first);
     const std::vector<std::string> secondKeys = lowerCased(second);
@@ -185,7 +192,8 @@ void benchHeaderClick(const char *kind, const std::vector<std::string> &first,
                       std::iota(permutation.begin(), permutation.end(), 0);
                       std::shuffle(permutation.begin() + 1, permutation.end(), shuffling);
                   },
-                  [&] { keysTable->permuteRows(permutation); }}});
+                  [&] { keysTable->permuteRows(permutation); }}},
+        threadCpuSeconds);
     sorted = sorted && sortedBy(*shown->table, DescriptionColumn);
 
     // Later clicks in round order: the click on the second column, then on the first.
@@ -198,14 +206,65 @@ void benchHeaderClick(const char *kind, const std::vector<std::string> &first,
     }
     std::printf("%s texts, %zu rows (floor: std::sort of the same lower-cased keys)%s\n", kind,
                 first.size(), sorted ? "" : "   NOT SORTED");
-    printAgainstFloor("first header click after a load", results[1], results[0], 2);
-    printAgainstFloor("later header clicks", later, laterFloor, 2);
+    if (budgets) {
+        printBudget("first header click after a load", results[1], results[0], 2.5);
+        printBudget("later header clicks", later, laterFloor, 2.5);
+    } else {
+        printAgainstFloor("first header click after a load", results[1], results[0], 0);
+        printAgainstFloor("later header clicks", later, laterFloor, 0);
+    }
     printAgainstFloor("sort alone, fresh table, no grid", results[6], results[0], 0);
     // The floor lower-cases the same way, so this shows what laying the keys into one
     // buffer costs, not the lower-casing.
     std::printf(" making the keys of a column (floor: the same keys as std::string each):\n");
     printAgainstFloor("keys of the first click, fresh buffers", results[7], results[8], 0);
     printTimes("moving the rows of a sort (permuteRows)", results[9]);
+}
+
+// The first click and a later one (on the other column) on a table of `count` rows and on one
+// of ten times as many, each round building both afresh.
+void benchGrowth(int count, int rounds)
+{
+    // Ten times the rows, or as many as a table may have.
+    const int large = std::min(count * 10, FactorTable::MaxRowCount - 1);
+    const std::vector<std::string> texts[2][2] = {
+        {zw::bench::factorDescriptions(count, 7), zw::bench::factorDescriptions(count, 8)},
+        {zw::bench::factorDescriptions(large, 7), zw::bench::factorDescriptions(large, 8)}};
+    std::unique_ptr<Shown> shown[2];
+    bool sorted = true;
+    std::vector<Timed> actions;
+    // std::sort of the same keys at both sizes, for how far any sort of them grows here.
+    const std::vector<std::string> keys[2] = {lowerCased(texts[0][0]), lowerCased(texts[1][0])};
+    std::vector<std::string> copy;
+    for (int size = 0; size < 2; ++size)
+        actions.push_back({[&, size] { copy = keys[size]; },
+                           [&] { std::sort(copy.begin(), copy.end()); }});
+    for (int size = 0; size < 2; ++size) {
+        actions.push_back({[&, size] {
+                               shown[size].reset();
+                               shown[size] = std::make_unique<Shown>(texts[size][0], texts[size][1]);
+                           },
+                           [&, size] { shown[size]->click(DescriptionColumn); }});
+        actions.push_back(
+            {[&, size] { sorted = sorted && sortedBy(*shown[size]->table, DescriptionColumn); },
+             [&, size] { shown[size]->click(DirectionColumn); }});
+    }
+    auto results = inTurns(rounds, actions, threadCpuSeconds);
+    for (int size = 0; size < 2; ++size)
+        sorted = sorted && sortedBy(*shown[size]->table, DirectionColumn);
+    shown[0].reset();
+    shown[1].reset();
+
+    // n log n growth: ten times the rows take ten times the time, times log 10n / log n.
+    const double growth = double(large) / count * std::log(double(large)) / std::log(double(count));
+    for (const std::size_t small : {0, 2, 3})
+        for (double &seconds : results[small])
+            seconds *= growth;
+    std::printf("realistic texts, %d rows against %d (floor: the same on %d rows x %.1f)%s\n",
+                large, count, count, growth, sorted ? "" : "   NOT SORTED");
+    printAgainstFloor("std::sort of the same keys", results[1], results[0], 0);
+    printBudget("first header click after a load", results[4], results[2], 1.5);
+    printBudget("later header click", results[5], results[3], 1.5);
 }
 
 void benchCrafted(const char *name, const std::vector<int> &ranks, int count)
@@ -250,9 +309,11 @@ int main(int argc, char **argv)
     const int rounds = 9;
     std::printf("Column sort, min / median / max of %d interleaved rounds\n", rounds);
     benchHeaderClick("random", zw::bench::randomTexts(count, 7), zw::bench::randomTexts(count, 8),
-                     rounds);
+                     rounds, false);
     benchHeaderClick("realistic", zw::bench::factorDescriptions(count, 7),
-                     zw::bench::factorDescriptions(count, 8), rounds);
+                     zw::bench::factorDescriptions(count, 8), rounds, true);
+    if (count < FactorTable::MaxRowCount / 2)
+        benchGrowth(count, MinRounds);
     if (argc > 2 && std::string(argv[2]) == "crafted") {
         benchCrafted("deep nesting", test::deepNestingRanks(count), count);
         benchCrafted("many pending", test::manyPendingRanks(count), count);

@@ -90,6 +90,32 @@ double printAgainstTime(const std::string &name, const std::vector<double> &seco
     return ratio;
 }
 
+bool printBudget(const std::string &name, const std::vector<double> &seconds,
+                 const std::vector<double> &floorSeconds, double limit, Unit unit)
+{
+    const Spread s = spreadOf(seconds);
+    const Spread f = spreadOf(floorSeconds);
+    const double ratio = s.median / f.median;
+    const bool held = ratio <= limit;
+    const double u = unit.perSecond;
+    std::printf("  budget %-31s %9.2f /%9.2f /%9.2f %s   floor %9.2f %s   ratio %5.2f <= %.3g  %s "
+                "(n=%zu)\n",
+                name.c_str(), s.min * u, s.median * u, s.max * u, unit.name, f.median * u,
+                unit.name, ratio, limit, held ? "\u2713" : "\u2717", seconds.size());
+    return held;
+}
+
+bool printTimeBudget(const std::string &name, const std::vector<double> &seconds,
+                     double limitSeconds)
+{
+    const Spread s = spreadOf(seconds);
+    const bool held = s.median < limitSeconds;
+    std::printf("  budget %-31s %9.2f /%9.2f /%9.2f ms   < %.0f ms  %s (n=%zu)\n", name.c_str(),
+                s.min * 1e3, s.median * 1e3, s.max * 1e3, limitSeconds * 1e3,
+                held ? "\u2713" : "\u2717", seconds.size());
+    return held;
+}
+
 void printTimes(const std::string &name, const std::vector<double> &seconds, Unit unit)
 {
     const Spread s = spreadOf(seconds);

@@ -59,6 +59,16 @@ double printAgainstFloor(const std::string &name, const std::vector<double> &sec
 double printAgainstTime(const std::string &name, const std::vector<double> &seconds,
                         double floorSeconds, const char *floorName, double budget);
 
+// A budget line: the action's min / median / max, its median against the limit and ✓ or ✗:
+//   budget <name>  <min / median / max>  floor <median>  ratio <r> <= <limit>  ✓
+// With floorSeconds the limit is a ratio to the floor's median (per-round floors taken in
+// turn with the action); without, limitSeconds is a time the median must stay under.
+// Returns whether the budget holds.
+bool printBudget(const std::string &name, const std::vector<double> &seconds,
+                 const std::vector<double> &floorSeconds, double limit, Unit unit = Milliseconds);
+bool printTimeBudget(const std::string &name, const std::vector<double> &seconds,
+                     double limitSeconds);
+
 // One action's figures alone.
 void printTimes(const std::string &name, const std::vector<double> &seconds,
                 Unit unit = Milliseconds);

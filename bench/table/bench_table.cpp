@@ -4,7 +4,9 @@
 // and Page Down (with Page Up in turn), each in the middle of the table, and Down on the
 // last row, which appends a row, with Up in turn, which removes it again.
 //
-// Runs on the offscreen platform unless QT_QPA_PLATFORM says otherwise.
+// The keys' figures are this thread's processor time, which other processes on a shared
+// machine do not inflate. Runs on the offscreen platform unless QT_QPA_PLATFORM says
+// otherwise.
 
 #include "Rounds.h"
 
@@ -103,7 +105,7 @@ std::vector<std::vector<double>> compare(std::array<Setup *, 2> setups, int coun
                                for (int i = 0; i < count; ++i)
                                    op(*s);
                            }});
-    auto seconds = zw::bench::inTurns(9, actions);
+    auto seconds = zw::bench::inTurns(9, actions, zw::bench::threadCpuSeconds);
     for (auto &perAction : seconds)
         for (double &value : perAction)
             value /= count;
@@ -128,7 +130,7 @@ int main(int argc, char *argv[])
     std::printf("Key presses, 100,000 rows against 1,000 rows (the floor), time per key, "
                 "min / median / max of 9 interleaved rounds\n");
     const auto report = [&](const char *name, const std::vector<std::vector<double>> &seconds) {
-        zw::bench::printAgainstFloor(name, seconds[1], seconds[0], 1.5, zw::bench::Microseconds);
+        zw::bench::printBudget(name, seconds[1], seconds[0], 1.5, zw::bench::Microseconds);
     };
 
     bool flip = false;

@@ -2,7 +2,6 @@
 
 #include "table/core/FactorTable.h"
 #include "table/core/SortKey.h"
-#include "table/core/SortKeyCache.h"
 
 #include <algorithm>
 #include <compare>
@@ -15,15 +14,6 @@
 
 namespace zw {
 
-SortBuffers::Key appendSortKey(std::string &bytes, std::string_view text)
-{
-    SortBuffers::Key key;
-    key.offset = bytes.size();
-    appendLowerCaseUtf8(bytes, text);
-    key.size = bytes.size() - key.offset;
-    return key;
-}
-
 void fillSortKeys(const FactorTable &table, int column, std::string &bytes,
                   std::vector<SortBuffers::Key> &keys)
 {
@@ -31,11 +21,9 @@ void fillSortKeys(const FactorTable &table, int column, std::string &bytes,
     bytes.clear();
     keys.resize(std::size_t(rows));
     for (int row = 1; row < rows; ++row) {
-        // After a sort the rows' texts lie scattered in memory: each is asked for ahead.
-        // Keeps the keys of a click after another at 2.4 ms (zw_gui_probe, Richtung); 5.5 ms
-        // without.
-        table.prefetchCell(column, row + FactorTable::PrefetchRowsAhead);
-        keys[std::size_t(row)] = appendSortKey(bytes, table.cell(column, row));
+        const std::size_t offset = bytes.size();
+        appendLowerCaseUtf8(bytes, table.cell(column, row));
+        keys[std::size_t(row)] = {offset, bytes.size() - offset};
     }
 }
 
@@ -57,20 +45,15 @@ SortStats sortFactorRows(FactorTable &table, int column, SortDirection direction
 
 SortStats sortOrder(const FactorTable &table, int column, SortDirection direction,
                     SortBuffers &buffers, const std::atomic_bool *cancel,
-                    const ExchangeObserver &observer, SortKeyCache *keptKeys)
+                    const ExchangeObserver &observer)
 {
     SortStats stats;
     const int last = table.rowCount() - 1;
     if (last < 1 || column < 0 || column >= FactorTable::ColCount)
         return stats;
 
-    std::string_view keyBytes;
-    if (keptKeys) {
-        keyBytes = keptKeys->fill(buffers, column);
-    } else {
-        fillSortKeys(table, column, buffers.keyBytes, buffers.keys);
-        keyBytes = buffers.keyBytes;
-    }
+    fillSortKeys(table, column, buffers.keyBytes, buffers.keys);
+    const std::string_view keyBytes = buffers.keyBytes;
     std::vector<int> &order = buffers.order;
     order.resize(std::size_t(last) + 1);
     std::iota(order.begin(), order.end(), 0);
@@ -97,6 +80,14 @@ SortStats sortOrder(const FactorTable &table, int column, SortDirection directio
             observer(a, b);
     };
 
+    // The scans compare rows one after another, whose keys lie anywhere in keyBytes once rows
+    // have been exchanged: each scan asks for the key some rows ahead. Later click on 999,999
+    // rows 1.43x its n log n allowance (bench_sort, budget 1.5); 1.54x without.
+    constexpr int KeysAhead = 8;
+    const auto keyAhead = [&](int row) {
+        if (row >= 1 && row <= last)
+            __builtin_prefetch(keyBytes.data() + keys[std::size_t(row)].offset);
+    };
     pending.push_back({1, last, 1});
     while (!pending.empty()) {
         if (cancel && cancel->load(std::memory_order_relaxed)) {
@@ -113,10 +104,14 @@ SortStats sortOrder(const FactorTable &table, int column, SortDirection directio
         int j = right;
         int pivot = left + (right - left) / 2;
         do {
-            while (compare(pivot, i) > 0)
+            while (compare(pivot, i) > 0) {
                 ++i;
-            while (compare(pivot, j) < 0)
+                keyAhead(i + KeysAhead);
+            }
+            while (compare(pivot, j) < 0) {
                 --j;
+                keyAhead(j - KeysAhead);
+            }
             if (i <= j) {
                 if (i != j)
                     exchange(i, j);
@@ -140,8 +135,7 @@ SortStats sortOrder(const FactorTable &table, int column, SortDirection directio
     return stats;
 }
 
-void ColumnSorter::headerClicked(FactorTable &table, int column, const TaskRunner &runner,
-                                 SortKeyCache *keptKeys)
+void ColumnSorter::headerClicked(FactorTable &table, int column, const TaskRunner &runner)
 {
     if (column < 0 || column >= FactorTable::ColCount)
         return;
@@ -155,8 +149,8 @@ void ColumnSorter::headerClicked(FactorTable &table, int column, const TaskRunne
         SortBuffers buffers;
     };
     auto sort = std::make_shared<Sort>();
-    const auto work = [&table, column, direction, keptKeys, sort](const std::atomic_bool &cancel) {
-        sort->stats = sortOrder(table, column, direction, sort->buffers, &cancel, {}, keptKeys);
+    const auto work = [&table, column, direction, sort](const std::atomic_bool &cancel) {
+        sort->stats = sortOrder(table, column, direction, sort->buffers, &cancel);
     };
     const auto done = [this, &table, column, direction, sort] {
         if (sort->stats.cancelled)

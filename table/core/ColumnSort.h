@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "table/core/SortBuffers.h"
 #include "table/core/TaskRunner.h"
 
 #include <QString>
@@ -14,7 +15,6 @@
 namespace zw {
 
 class FactorTable;
-class SortKeyCache;
 
 enum class SortDirection { Ascending, Descending };
 
@@ -35,33 +35,8 @@ struct SortStats
 // Called after each exchange of two rows, with their row numbers.
 using ExchangeObserver = std::function<void(int a, int b)>;
 
-// The memory a sort works in: the lower-cased texts of the sort column, the new row order
-// and the waiting ranges.
-class SortBuffers
-{
-public:
-    struct Key
-    {
-        std::size_t offset = 0;
-        std::size_t size = 0;
-    };
-    struct Range
-    {
-        int left;
-        int right;
-        int depth; // the nesting of the recursive form of the procedure at which it runs
-    };
-
-    std::string keyBytes;
-    std::vector<Key> keys;  // row by row, exchanged along with the rows; entry 0 unused
-    std::vector<int> order; // row r of the result is row order[r] before the sort
-    std::vector<Range> pending;
-};
-
-// Appends the sort key (lowerCaseUtf8) of text to bytes and says where it lies there.
-SortBuffers::Key appendSortKey(std::string &bytes, std::string_view text);
-// The keys of column's rows 1 .. rowCount() - 1 into bytes (emptied first) and keys, by row
-// (entry 0 unused).
+// The sort keys (lowerCaseUtf8) of column's rows 1 .. rowCount() - 1 into bytes (emptied
+// first), back to back, and where each lies there into keys, by row (entry 0 unused).
 void fillSortKeys(const FactorTable &table, int column, std::string &bytes,
                   std::vector<SortBuffers::Key> &keys);
 
@@ -100,10 +75,10 @@ SortStats sortFactorRows(FactorTable &table, int column, SortDirection direction
 // (when stats.exchanges > 0), for the caller to give the table in one permuteRows. It only
 // reads the table, so it may run on another thread while nothing writes to the table.
 // Before each partition it looks at cancel (when given): once set, it stops with
-// stats.cancelled. With keptKeys the keys come from there instead of being made anew.
+// stats.cancelled.
 SortStats sortOrder(const FactorTable &table, int column, SortDirection direction,
                     SortBuffers &buffers, const std::atomic_bool *cancel = nullptr,
-                    const ExchangeObserver &observer = {}, SortKeyCache *keptKeys = nullptr);
+                    const ExchangeObserver &observer = {});
 
 SortStats sortFactorRows(FactorTable &table, int column, SortDirection direction,
                          const ExchangeObserver &observer = {});
@@ -121,9 +96,8 @@ public:
     // A column outside 0 to 3 is ignored. With a runner a large sort runs through it; the
     // table takes the new order and the state its new column and direction only when the
     // sort ran to its end, so a cancel (or a failure) leaves both as they were.
-    // keptKeys, when given, follows the table (see SortKeyCache).
-    void headerClicked(FactorTable &table, int column, const TaskRunner &runner = {},
-                       SortKeyCache *keptKeys = nullptr);
+    // Each click makes the keys of its column anew.
+    void headerClicked(FactorTable &table, int column, const TaskRunner &runner = {});
 
     // NoColumn until the first click.
     int sortColumn() const { return m_column; }

@@ -224,9 +224,8 @@ void FactorTable::permuteRows(const std::vector<int> &order)
         const Row &from = m_rows[std::size_t(order[r])];
         textsMoved = from.texts != m_rows[r].texts || from.ends != m_rows[r].ends;
     }
-    // In place, cycle by cycle: each row moves once, and no second row vector is made. Keeps
-    // moving 100,000 rows at 1.8 ms, at most 3.4 (bench_sort, realistic texts); 3.7 ms, at
-    // most 23, into a new vector.
+    // In place, cycle by cycle: each row moves once, and no second row vector is made. First
+    // click on 999,999 rows 1.45x its n log n allowance (bench_sort, budget 1.5); 2.20x not.
     std::vector<char> &waiting = seen; // every position is still to be filled
     for (std::size_t start = 0; start < n; ++start) {
         if (!waiting[start])

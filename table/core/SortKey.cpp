@@ -3,10 +3,8 @@
 #include "common/Utf8.h"
 
 #include <QChar>
-#include <QtEndian>
 
 #include <algorithm>
-#include <bit>
 #include <cstdint>
 #include <iterator>
 
@@ -54,21 +52,6 @@ CaseClass classify(char32_t c)
         (c >= 0x1F170 && c <= 0x1F189))
         return CaseClass::Cased;
     return CaseClass::Other;
-}
-
-constexpr std::uint64_t HighBits = 0x8080808080808080;
-constexpr std::uint64_t bytesOf(unsigned char byte)
-{
-    return 0x0101010101010101 * byte;
-}
-
-// A word of eight ASCII bytes with its capitals lowered: no byte is above 0x7F, so adding to
-// one never carries into the next. Bytes above 0x7F may carry into the bytes after them.
-constexpr std::uint64_t lowerAsciiWord(std::uint64_t word)
-{
-    const std::uint64_t fromA = word + bytesOf(0x80 - 'A');
-    const std::uint64_t pastZ = word + bytesOf(0x80 - 'Z' - 1);
-    return word | ((fromA & ~pastZ) & HighBits) >> 2; // 0x80 >> 2 is 'a' - 'A'
 }
 
 // The character that text starts with and its length in bytes; length 0 when text does
@@ -128,54 +111,34 @@ bool casedLetterFollows(std::string_view text)
 
 void appendLowerCaseUtf8(std::string &out, std::string_view utf8)
 {
-    // Made for speed, as the first header click on a column makes the keys of all its rows:
-    // room for a key as long as the text (most are) is made once and grown only where a
-    // character's lower case is longer; ASCII goes eight bytes at a time; what comes before
-    // a character is classified only when a capital sigma asks. Keeps the keys of a first
-    // header click at 0.6x std::string keys (bench_sort, realistic texts); 1.0x before.
-    std::size_t to = out.size();
-    out.resize(to + utf8.size());
-    // Whether the last character before classifiedTo that is not case-ignorable is cased.
+    // Whether the last character before classifiedTo that is not case-ignorable is cased:
+    // what comes before a character is classified only when a capital sigma asks.
     bool casedBefore = false;
     std::size_t classifiedTo = 0;
     for (std::size_t i = 0; i < utf8.size();) {
-        if (utf8.size() - i >= 8) {
-            // The eight bytes are written lowered, and as many as lead with ASCII are taken.
-            const auto word = qFromLittleEndian<std::uint64_t>(utf8.data() + i);
-            qToLittleEndian(lowerAsciiWord(word), out.data() + to);
-            const std::uint64_t high = word & HighBits;
-            const std::size_t ascii = high ? std::size_t(std::countr_zero(high)) / 8 : 8;
-            i += ascii;
-            to += ascii;
-            if (ascii == 8)
-                continue;
-        } else if (static_cast<unsigned char>(utf8[i]) < 0x80) {
-            out[to++] = utf8::lowerAscii(utf8[i++]);
+        if (static_cast<unsigned char>(utf8[i]) < 0x80) {
+            out += utf8::lowerAscii(utf8[i++]);
             continue;
         }
-        char lowered[utf8::MaxSequenceLength];
-        std::string_view bytes;
         const Character c = decode(utf8.substr(i));
         if (c.length == 0) {
-            bytes = utf8.substr(i, 1);
-        } else if (c.code == CapitalDottedI) {
-            bytes = "i\xCC\x87";
+            out += utf8[i++];
+            continue;
+        }
+        if (c.code == CapitalDottedI) {
+            out += "i\xCC\x87";
         } else if (c.code == CapitalSigma) {
             casedBefore = endsCased(utf8.substr(classifiedTo, i - classifiedTo), casedBefore);
             classifiedTo = i + c.length;
-            bytes = casedBefore && !casedLetterFollows(utf8.substr(classifiedTo)) ? "\xCF\x82"
-                                                                                  : "\xCF\x83";
+            out += casedBefore && !casedLetterFollows(utf8.substr(classifiedTo)) ? "\xCF\x82"
+                                                                                 : "\xCF\x83";
             casedBefore = true;
         } else {
-            bytes = std::string_view(lowered, utf8::encode(QChar::toLower(c.code), lowered));
+            char lowered[utf8::MaxSequenceLength];
+            out.append(lowered, utf8::encode(QChar::toLower(c.code), lowered));
         }
-        i += std::max<std::size_t>(c.length, 1);
-        if (const std::size_t needed = to + bytes.size() + (utf8.size() - i); needed > out.size())
-            out.resize(needed);
-        bytes.copy(out.data() + to, bytes.size());
-        to += bytes.size();
+        i += c.length;
     }
-    out.resize(to);
 }
 
 int compareSortTexts(std::string_view a, std::string_view b)

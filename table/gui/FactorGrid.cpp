@@ -111,24 +111,20 @@ FactorGrid::FactorGrid(FactorTable &table, QWidget *parent)
     connect(m_editor, &QLineEdit::textEdited, this,
             [this](const QString &text) { guarded([&] { onEditorTextEdited(text); }); });
     using Change = QAccessibleTableModelChangeEvent;
-    // The table's notices reach the layout, the cursor and the sort keys through the grid,
-    // each before the grid's own handler, which reads the first two.
-    connect(&m_table, &FactorTable::cellChanged, this, [this](int col, int row) {
-        guarded([&] { m_sortKeys.cellChanged(col, row); });
-        guarded([&] { onCellChanged(col, row); });
-    });
+    // The table's notices reach the layout and the cursor through the grid, each before the
+    // grid's own handler, which reads them.
+    connect(&m_table, &FactorTable::cellChanged, this,
+            [this](int col, int row) { guarded([&] { onCellChanged(col, row); }); });
     connect(&m_table, &FactorTable::rowHeightChanged, this, [this](int row) {
         guarded([&] { m_layout.onRowHeightChanged(row); });
         guarded([&] { onRowsChanged(Change::DataChanged, row, row); });
     });
     connect(&m_table, &FactorTable::rowsAppended, this, [this](int first, int last) {
         guarded([&] { m_layout.onRowsAppended(first); });
-        guarded([&] { m_sortKeys.rowCountChanged(); });
         guarded([&] { onRowsChanged(Change::RowsInserted, first, last); });
     });
     connect(&m_table, &FactorTable::rowsRemoved, this, [this](int first, int last) {
         guarded([&] { m_layout.onRowsRemoved(first); });
-        guarded([&] { m_sortKeys.rowCountChanged(); });
         guarded([&] { m_cursor.onRowsRemoved(); });
         guarded([&] { onRowsChanged(Change::RowsRemoved, first, last); });
     });
@@ -139,17 +135,15 @@ FactorGrid::FactorGrid(FactorTable &table, QWidget *parent)
     connect(&m_table, &FactorTable::rowsPermuted, this, [this](const std::vector<int> &order) {
         guarded([&] { m_layout.onRowsRewritten(); });
         guarded([&] { m_cursor.onRowsPermuted(order); });
-        guarded([&] { m_sortKeys.rowsPermuted(order); });
         guarded([&] { onUpdateFinished(); });
     });
     connect(&m_table, &FactorTable::updateFinished, this, [this] {
         guarded([&] { m_layout.onRowsRewritten(); });
-        guarded([&] { m_sortKeys.clear(); });
         guarded([&] { onUpdateFinished(); });
     });
     connect(this, &FactorGrid::headerClicked, this, [this](int column) {
         guardedCommand("sort the rows",
-                       [&] { m_sorter.headerClicked(m_table, column, m_taskRunner, &m_sortKeys); });
+                       [&] { m_sorter.headerClicked(m_table, column, m_taskRunner); });
     });
 
     updateColumnWidths();
@@ -502,14 +496,7 @@ FactorGrid::KeyOutcome FactorGrid::keyRule(QKeyEvent *event, bool inEditor)
     };
 
     if (inEditor && event->matches(QKeySequence::Paste)) {
-        // The line edit would cut a longer text without a word.
-        const QString pasted = QGuiApplication::clipboard()->text();
-        const bool cut = m_editor->text().size() - m_editor->selectedText().size() +
-                             pasted.size() >
-                         m_editor->maxLength();
-        m_editor->insert(pasted);
-        if (cut)
-            emit messageRequested(pastedTextCutMessage());
+        pasteIntoEditor();
         return KeyOutcome::Taken;
     }
     // Never the editor's (a line edit would type Ctrl+Alt+S as "s") nor the grid's.
@@ -631,6 +618,17 @@ FactorGrid::KeyOutcome FactorGrid::keyRule(QKeyEvent *event, bool inEditor)
         return KeyOutcome::Taken;
     }
     return KeyOutcome::PassedOn;
+}
+
+void FactorGrid::pasteIntoEditor()
+{
+    // The line edit would cut a longer text without a word.
+    const QString pasted = QGuiApplication::clipboard()->text();
+    const bool cut = m_editor->text().size() - m_editor->selectedText().size() + pasted.size() >
+                     m_editor->maxLength();
+    m_editor->insert(pasted);
+    if (cut)
+        emit messageRequested(pastedTextCutMessage());
 }
 
 void FactorGrid::pasteBlock(CellPos from, const QString &text)

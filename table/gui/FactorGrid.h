@@ -5,7 +5,6 @@
 #include "table/core/ColumnWidths.h"
 #include "table/core/FactorTable.h"
 #include "table/core/RowLayout.h"
-#include "table/core/SortKeyCache.h"
 #include "table/core/TableCursor.h"
 
 #include <QAbstractScrollArea>
@@ -34,9 +33,8 @@ namespace zw {
 // is built. The editor is named after the current cell ("Bezeichnung, Zeile 2"), and a move
 // of the cell is announced as a focus event.
 //
-// It owns the cursor (the current cell and the pending appended row), the row layout and
-// the sort keys kept between header clicks, and hands them the table's notices itself,
-// before its own handlers read them. It asks the
+// It owns the cursor (the current cell and the pending appended row) and the row layout,
+// and hands them the table's notices itself, before its own handlers read them. It asks the
 // navigator where a key leads and applies the answer. The editor's keys come to the grid
 // first through its event filter. Keys it does not take are ignored, so they go on to the
 // window's menu shortcuts; Esc in the editor closes it and goes on, Ctrl+C copies and goes on.
@@ -59,9 +57,6 @@ public:
     const ColumnSorter &sorter() const { return m_sorter; }
     // Where a large header click's sort and block paste run; without one they run at once.
     void setTaskRunner(TaskRunner runner) { m_taskRunner = std::move(runner); }
-    // Takes sort keys made ahead for the texts the table now holds (see
-    // SortKeyCache::takeKeys), so that the next header click only sorts.
-    void takeSortKeys(SortKeyCache &keys) { m_sortKeys.takeKeys(keys); }
 
     QLineEdit *editor() const { return m_editor; }
     bool isEditorOpen() const { return m_editorOpen; }
@@ -123,6 +118,9 @@ private:
     // Applies a move the navigator answered as a user move: the editor opens on the new
     // cell with its text selected, and the view follows. False when there is no move.
     bool navigate(const std::optional<CellMove> &move);
+    // Ctrl+V in the open editor: the clipboard's text replaces the selection or goes in at the
+    // caret, as in the line edit, with a message when it had to be cut to a cell's length.
+    void pasteIntoEditor();
     // Lays a pasted text out as rows and columns from the cell from (Ctrl+V with the editor
     // closed), building the rows beside the window for a large table.
     void pasteBlock(CellPos from, const QString &text);
@@ -168,7 +166,6 @@ private:
     TableCursor m_cursor;
     CellNavigator m_navigator;
     ColumnSorter m_sorter;
-    SortKeyCache m_sortKeys {m_table};
     TaskRunner m_taskRunner;
     QLineEdit *m_editor = nullptr;
     bool m_editorOpen = false;

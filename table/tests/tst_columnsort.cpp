@@ -2,7 +2,6 @@
 #include "table/core/ColumnSort.h"
 #include "table/core/FactorTable.h"
 #include "table/core/SortKey.h"
-#include "table/core/SortKeyCache.h"
 #include "table/core/TableCursor.h"
 
 #include <QSignalSpy>
@@ -239,29 +238,21 @@ class TestColumnSort : public QObject
     Q_OBJECT
 
 private slots:
-    // Keys kept between clicks give the order that keys made anew give, through cells
-    // written outside and inside a bracket, sorts, and rows appended and removed, in a
-    // random mix.
-    void shouldSortWithKeptKeysAsWithFreshOnes()
+    // A header click after any mix of cells written outside and inside a bracket, sorts,
+    // and rows appended and removed orders the rows as the procedure does on the table as
+    // it then stands.
+    void shouldSortAfterAMixOfEditsAsTheProcedureDoes()
     {
         std::mt19937 random(20261217);
         const std::array<const char *, 8> texts = {"", "Kosten für A", "kosten für a", "Äpfel",
                                                    "ÄPFEL", "ΟΔΟΣ", "Schulung der B", "z"};
         FactorTable table;
         table.ensureRowCount(12);
-        SortKeyCache kept(table);
-        connect(&table, &FactorTable::cellChanged, this,
-                [&](int col, int row) { kept.cellChanged(col, row); });
-        connect(&table, &FactorTable::rowsPermuted, this,
-                [&](const std::vector<int> &order) { kept.rowsPermuted(order); });
-        connect(&table, &FactorTable::rowsAppended, this, [&] { kept.rowCountChanged(); });
-        connect(&table, &FactorTable::rowsRemoved, this, [&] { kept.rowCountChanged(); });
-        connect(&table, &FactorTable::updateFinished, this, [&] { kept.clear(); });
-        const auto cells = [](const FactorTable &t) {
+        ColumnSorter sorter;
+        const auto rows = [](const FactorTable &t) {
             QStringList all;
             for (int r = 0; r < t.rowCount(); ++r)
-                for (int c = 0; c < FactorTable::ColCount; ++c)
-                    all << t.cellText(c, r);
+                all << rowString(t, r);
             return all;
         };
 
@@ -270,11 +261,11 @@ private slots:
             const int col = int(random() % FactorTable::ColCount);
             const int row = 1 + int(random() % unsigned(table.rowCount() - 1));
             const char *text = texts[random() % texts.size()];
-            const auto direction = random() % 2 ? SortDirection::Ascending : SortDirection::Descending;
             switch (random() % 7) {
             case 0:
             case 1:
                 table.setCell(col, row, text);
+                table.setRowHeight(row, step);
                 break;
             case 2: {
                 FactorTable::UpdateBracket bracket(table);
@@ -288,19 +279,23 @@ private slots:
                     table.removeLastRow();
                 break;
             case 4:
-                sortFactorRows(table, col, direction);
+                sortFactorRows(table, col, random() % 2 ? SortDirection::Ascending
+                                                        : SortDirection::Descending);
                 break;
             default: {
                 FactorTable expected;
                 expected.ensureRowCount(table.rowCount());
-                for (int r = 0; r < table.rowCount(); ++r)
+                for (int r = 0; r < table.rowCount(); ++r) {
                     for (int c = 0; c < FactorTable::ColCount; ++c)
                         expected.setCell(c, r, table.cell(c, r));
-                sortFactorRows(expected, col, direction);
-                SortBuffers buffers;
-                if (sortOrder(table, col, direction, buffers, nullptr, {}, &kept).exchanges > 0)
-                    table.permuteRows(buffers.order);
-                QCOMPARE(cells(table), cells(expected));
+                    expected.setRowHeight(r, table.rowHeight(r));
+                }
+                sorter.headerClicked(table, col);
+                ReferenceSort reference {expected, col,
+                                         sorter.direction() == SortDirection::Descending,
+                                         compareSortTexts, {}, {}};
+                reference.run();
+                QCOMPARE(rows(table), rows(expected));
                 ++clicks;
             }
             }
@@ -311,7 +306,7 @@ private slots:
     // Every ASCII character between a cased letter and a capital sigma: the sigma is final
     // exactly when the character is cased or case-ignorable by Unicode's rules (the letter
     // categories; marks, format characters and modifiers; the word-break classes MidLetter,
-    // MidNumLet and Single_Quote), in the run of ASCII that the key reads at once.
+    // MidNumLet and Single_Quote).
     void shouldTreatEveryAsciiCharacterAsUnicodeSaysBeforeAFinalSigma()
     {
         for (char c = 1; c > 0; ++c) {
