@@ -28,9 +28,8 @@ struct TaskSize
     std::int64_t fileBytes = 0;
 };
 
-// Work this small runs at once on the GUI thread, without a thread, a busy cursor or a
-// progress dialog: a load, save, sort or paste of a few thousand rows takes a few
-// milliseconds, where starting a worker and showing the busy state takes 15 to 40 ms.
+// Work this small (at most 2,000 rows and a file of at most 1 MiB) runs at once on the GUI
+// thread, without a thread, a busy cursor or a progress dialog.
 bool isSmallTask(TaskSize size);
 
 // Runs work and then done through the runner; at once on this thread when there is no
