@@ -660,8 +660,9 @@ void FactorGrid::pasteBlock(CellPos from, const QString &text)
             emit messageRequested(QStringLiteral("Only the first %1 MB of the pasted text were pasted")
                                       .arg(MaxBlockBytes >> 20));
     };
-    runTask(m_taskRunner, QStringLiteral("Einf\u00fcgen \u2026"), {m_table.rowCount(), 0}, work,
-            done);
+    // A long text pasted into a small table is large work too.
+    runTask(m_taskRunner, QStringLiteral("Einf\u00fcgen \u2026"), {m_table.rowCount(), bytes->size()},
+            work, done);
 }
 
 bool FactorGrid::focusNextPrevChild(bool)
