@@ -145,6 +145,24 @@ bool setClipboard(E2eSession &session, const QByteArray &bytes)
     return xclip.waitForFinished(60000) && xclip.exitCode() == 0;
 }
 
+// Owns the X clipboard from a connection of its own and never answers a request for it, as
+// a program that hangs does; the owner lives until the probe ends.
+bool holdClipboardSilently(E2eSession &session)
+{
+    static std::vector<xcb_connection_t *> holders;
+    xcb_connection_t *c = xcb_connect(session.display().toLocal8Bit().constData(), nullptr);
+    if (xcb_connection_has_error(c))
+        return false;
+    const xcb_window_t window = xcb_generate_id(c);
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, window,
+                      xcb_setup_roots_iterator(xcb_get_setup(c)).data->root, 0, 0, 1, 1, 0,
+                      XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+    xcb_set_selection_owner(c, window, atom(c, "CLIPBOARD"), XCB_CURRENT_TIME);
+    xcb_flush(c);
+    holders.push_back(c);
+    return true;
+}
+
 struct Action
 {
     const char *name;
@@ -222,6 +240,12 @@ int main(int argc, char *argv[])
         {"Ctrl+V of 5 MB into the open editor",
          [](E2eSession &s, const MainWindow &) { return setClipboard(s, QByteArray(5 << 20, 'x')); },
          [](E2eSession &s, const MainWindow &) { return s.key(QStringLiteral("ctrl+v")); }, 5000},
+        {"Ctrl+V of 1 MB into the open editor",
+         [](E2eSession &s, const MainWindow &) { return setClipboard(s, QByteArray(1 << 20, 'x')); },
+         [](E2eSession &s, const MainWindow &) { return s.key(QStringLiteral("ctrl+v")); }, 5000},
+        {"Ctrl+V while the clipboard's owner never answers",
+         [](E2eSession &s, const MainWindow &) { return holdClipboardSilently(s); },
+         [](E2eSession &s, const MainWindow &) { return s.key(QStringLiteral("ctrl+v")); }, 30000},
         {"Ctrl+V of 10^6 short lines into the open editor",
          [&lines](E2eSession &s, const MainWindow &) { return setClipboard(s, lines); },
          [](E2eSession &s, const MainWindow &) { return s.key(QStringLiteral("ctrl+v")); }, 5000},
