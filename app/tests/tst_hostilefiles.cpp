@@ -34,7 +34,7 @@ using namespace zw;
 using zw::test::allCells;
 using zw::test::failureOf;
 using zw::test::fileUrl;
-using zw::test::AddressSanitizer;
+using zw::test::SanitizerShadowMemory;
 using zw::test::ResourceLimit;
 using zw::test::writeFile;
 
@@ -179,12 +179,12 @@ private slots:
 
         // A limit on the address space shows a read or an allocation that should not be:
         // it fails at once instead of taking the machine's memory.
-        // AddressSanitizer reserves more address space than any limit leaves.
+        // A sanitizer reserves more address space than any limit leaves.
         rlim_t addressSpace = RLIM_INFINITY;
-        if (target.startsWith(QLatin1String("no memory")) && AddressSanitizer)
-            QSKIP("no address space limit under AddressSanitizer");
+        if (target.startsWith(QLatin1String("no memory")) && SanitizerShadowMemory)
+            QSKIP("no address space limit under a sanitizer");
         if ((target == QLatin1String("sparse") || target.startsWith(QLatin1String("no memory"))) &&
-            !AddressSanitizer) {
+            !SanitizerShadowMemory) {
             // The 10 MB file's bytes fit in 16 MB, its tree does not.
             const long long room = target == QLatin1String("sparse")                    ? 512
                                    : target == QLatin1String("no memory for the bytes") ? 4
@@ -226,8 +226,8 @@ private slots:
     // and checked in full but laid over nothing, loads under the limit: the parse fits.
     void shouldLeaveTheTableAsItWasWhenMemoryRunsOutWhileFilling()
     {
-        if (AddressSanitizer)
-            QSKIP("no address space limit under AddressSanitizer");
+        if (SanitizerShadowMemory)
+            QSKIP("no address space limit under a sanitizer");
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         const QString path = dir.filePath(QStringLiteral("lang.xml"));

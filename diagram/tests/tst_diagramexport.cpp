@@ -18,7 +18,7 @@
 #include <vector>
 
 using namespace zw;
-using zw::test::AddressSanitizer;
+using zw::test::SanitizerShadowMemory;
 
 namespace {
 
@@ -183,8 +183,8 @@ private slots:
     }
     void aPasteWithoutMemoryForItsBytesIsAMessageAndTheCopyStays()
     {
-        if (AddressSanitizer)
-            QSKIP("no address space limit under AddressSanitizer");
+        if (SanitizerShadowMemory)
+            QSKIP("no address space limit under a sanitizer");
         QFETCH(QString, format);
         const ExportBitmap bitmap = bitmapOf(noiseImage(3000, 2000), QRect(0, 0, 3000, 2000));
         copyToClipboard(bitmap);

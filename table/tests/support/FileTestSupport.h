@@ -42,18 +42,18 @@ inline QString fileUrl(const QString &path)
            QString::fromLatin1(QUrl::toPercentEncoding(path, "!$&'()*+,/:;=@"));
 }
 
-// Whether the test runs under AddressSanitizer, which reserves more address space than any
-// RLIMIT_AS below leaves: tests that limit it skip themselves there.
-#if defined(__SANITIZE_ADDRESS__)
-inline constexpr bool AddressSanitizer = true;
+// Whether the test runs under AddressSanitizer or ThreadSanitizer, which reserve more address
+// space than any RLIMIT_AS below leaves: tests that limit it skip themselves there.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+inline constexpr bool SanitizerShadowMemory = true;
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-inline constexpr bool AddressSanitizer = true;
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+inline constexpr bool SanitizerShadowMemory = true;
 #else
-inline constexpr bool AddressSanitizer = false;
+inline constexpr bool SanitizerShadowMemory = false;
 #endif
 #else
-inline constexpr bool AddressSanitizer = false;
+inline constexpr bool SanitizerShadowMemory = false;
 #endif
 
 // Lowers a resource limit of the process (RLIMIT_FSIZE, RLIMIT_AS) for its lifetime, with
