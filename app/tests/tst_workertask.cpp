@@ -5,6 +5,7 @@
 #include "app/unitZugwaage.h"
 #include "common/CatchPoint.h"
 #include "common/Failure.h"
+#include "table/core/AnalysisFileWriter.h"
 #include "table/core/FactorTable.h"
 #include "table/gui/FactorGrid.h"
 
@@ -94,6 +95,16 @@ std::vector<std::string> column1(const FactorTable &table)
     for (int r = 0; r < table.rowCount(); ++r)
         texts.emplace_back(table.cell(DescriptionColumn, r));
     return texts;
+}
+
+// A saved file whose one factor row reads "aus der Datei", in the folder; its path.
+QString oneFactorFile(const QTemporaryDir &dir)
+{
+    const QString path = dir.filePath(QStringLiteral("other.xml"));
+    FactorTable table;
+    table.setCell(DescriptionColumn, 1, "aus der Datei");
+    SaveAnalysisFile(table, path);
+    return path;
 }
 
 struct CollectedFailures
@@ -199,14 +210,7 @@ private slots:
     {
         test::ScopedScriptedDialogs dialogs;
         QTemporaryDir dir;
-        const QString other = dir.filePath(QStringLiteral("other.xml"));
-        {
-            TfrmZugwaage writer;
-            writer.table().setCell(DescriptionColumn, 1, "aus der Datei");
-            dialogs->fileAnswers.push_back(other);
-            writer.findChild<QAction *>(QStringLiteral("smnSpeichern"))->trigger();
-            QVERIFY(QFileInfo::exists(other));
-        }
+        const QString other = oneFactorFile(dir);
         TfrmZugwaage window;
         window.show();
         FactorTable &table = window.table();
@@ -247,13 +251,7 @@ private slots:
     {
         test::ScopedScriptedDialogs dialogs;
         QTemporaryDir dir;
-        const QString other = dir.filePath(QStringLiteral("other.xml"));
-        {
-            TfrmZugwaage writer;
-            writer.table().setCell(DescriptionColumn, 1, "aus der Datei");
-            dialogs->fileAnswers.push_back(other);
-            writer.findChild<QAction *>(QStringLiteral("smnSpeichern"))->trigger();
-        }
+        const QString other = oneFactorFile(dir);
         TfrmZugwaage window;
         FactorTable &table = window.table();
         fillOrganPipe(table, 40'000);

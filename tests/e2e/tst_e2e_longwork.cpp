@@ -1,6 +1,8 @@
 // The real program under Xvfb with work that takes long: a header click on a million rows
 // in the order that makes the quicksort slowest, cancelled, keeps the earlier order byte
-// for byte; a million rows save and load back; a 50 MB paste leaves the window answering.
+// for byte; a million rows save and load back; the close box during a save ends the
+// program after it; drops during a sort or a save never cut into them; a 50 MB paste leaves
+// the window answering.
 #include "ProgramSteps.h"
 #include "XdndSource.h"
 
@@ -119,7 +121,16 @@ private slots:
         const QString after = session.workDir() + QStringLiteral("/Nachher.xml");
         QVERIFY(saveFile(session, main, after));
         QVERIFY(readFile(after) == original);
-        QVERIFY2(quitWithEscape(session), session.output().constData());
+
+        // The close box during a long save is not lost: the program ends once the file is
+        // whole.
+        const QString last = session.workDir() + QStringLiteral("/Zuletzt.xml");
+        QVERIFY(session.key(QStringLiteral("ctrl+s")));
+        QVERIFY(answerFileDialog(session, main, QStringLiteral("Save file as"), last));
+        QVERIFY(session.requestClose(main.id));
+        QVERIFY2(session.waitForExit(180000), session.output().constData());
+        QCOMPARE(session.exitCode(), 0);
+        QVERIFY(readFile(last) == original);
     }
 
     // While a sort or a save reads the table, nothing else may change it: a drop is refused
@@ -179,27 +190,6 @@ private slots:
         QVERIFY(session.isRunning());
         QVERIFY(session.focus(main.id));
         QVERIFY2(quitWithEscape(session), session.output().constData());
-    }
-
-    // The close box during a long save is not lost: the program ends once the file is whole.
-    void theCloseBoxDuringALongSaveEndsTheProgramAfterIt()
-    {
-        E2eSession session;
-        QVERIFY2(session.ready(), qPrintable(session.error()));
-        const QByteArray original = organPipeFile(999'999);
-        const QString path = writeSessionFile(session, QStringLiteral("Orgel.xml"), original);
-        QVERIFY(!path.isEmpty());
-        const MainWindow main = startProgram(session, Program);
-        QVERIFY2(main, session.output().constData());
-        QVERIFY(openFile(session, main, path));
-
-        const QString saved = session.workDir() + QStringLiteral("/Gespeichert.xml");
-        QVERIFY(session.key(QStringLiteral("ctrl+s")));
-        QVERIFY(answerFileDialog(session, main, QStringLiteral("Save file as"), saved));
-        QVERIFY(session.requestClose(main.id));
-        QVERIFY2(session.waitForExit(180000), session.output().constData());
-        QCOMPARE(session.exitCode(), 0);
-        QVERIFY(readFile(saved) == original);
     }
 
     void aFiftyMegabytePasteLeavesTheWindowAnswering()
