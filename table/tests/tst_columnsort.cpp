@@ -6,7 +6,6 @@
 
 #include <QSignalSpy>
 #include <QTest>
-#include <QThread>
 
 #include <array>
 #include <functional>
@@ -16,6 +15,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include <pthread.h>
 
 using namespace zw;
 
@@ -222,13 +223,27 @@ std::string randomText(std::mt19937 &rng, bool looseBytes)
     return text;
 }
 
+// On a thread of its own with a stack of this size. A POSIX thread, joined: the join is
+// what ThreadSanitizer sees as the end of the thread's writes.
 void sortInThreadWithStack(FactorTable &t, std::size_t stackBytes, SortStats &stats)
 {
-    std::unique_ptr<QThread> thread(QThread::create(
-        [&] { stats = sortFactorRows(t, DescriptionColumn, SortDirection::Ascending); }));
-    thread->setStackSize(uint(stackBytes));
-    thread->start();
-    QVERIFY(thread->wait(QDeadlineTimer(120000)));
+    struct Sort
+    {
+        FactorTable &table;
+        SortStats &stats;
+    } sort {t, stats};
+    const auto body = [](void *argument) -> void * {
+        auto *s = static_cast<Sort *>(argument);
+        s->stats = sortFactorRows(s->table, DescriptionColumn, SortDirection::Ascending);
+        return nullptr;
+    };
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setstacksize(&attributes, stackBytes);
+    pthread_t thread;
+    QCOMPARE(pthread_create(&thread, &attributes, body, &sort), 0);
+    pthread_attr_destroy(&attributes);
+    QCOMPARE(pthread_join(thread, nullptr), 0);
 }
 
 } // namespace
