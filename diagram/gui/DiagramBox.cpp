@@ -212,9 +212,16 @@ void DiagramBox::setCanvas(QSize canvas)
     QScrollBar *bars[2] = {horizontalScrollBar(), verticalScrollBar()};
     const int extents[2][2] = {{canvas.width(), view.width()}, {canvas.height(), view.height()}};
     for (int i = 0; i < 2; ++i) {
+        const int oldMaximum = bars[i]->maximum();
+        const int oldValue = bars[i]->value();
         bars[i]->setRange(0, std::max(0, extents[i][0] - extents[i][1]));
         bars[i]->setPageStep(std::max(1, extents[i][1]));
         bars[i]->setSingleStep(20); // one factor row
+        // The centre line lies in the middle of the paint box: as the box widens or narrows,
+        // the view moves by half as much, so the centre line stays where it was, and a box
+        // wider than its view shows the centre line first, not an empty left margin.
+        if (i == 0 && bars[i]->maximum() != oldMaximum)
+            bars[i]->setValue(oldValue + (bars[i]->maximum() - oldMaximum) / 2);
     }
 }
 

@@ -145,6 +145,9 @@ private slots:
         QVERIFY(small->verticalScrollBar()->isVisible());
         QVERIFY(small->verticalScrollBar()->maximum() > 0);
         QVERIFY(small->horizontalScrollBar()->isVisible());
+        // A box wider than its view shows its centre line first: the view is centred on it.
+        const QScrollBar *across = small->horizontalScrollBar();
+        QCOMPARE(across->value(), across->maximum() / 2);
         const DiagramFit fit = small->fit();
         const int d = 140; // P = 20 x 3.5 x 2 = 140, C = 0
         QCOMPARE(fit.canvas.width(), 2 * (10 * d + 20) + 2);
