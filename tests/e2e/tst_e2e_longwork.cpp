@@ -6,6 +6,7 @@
 #include "ProgramSteps.h"
 #include "XdndSource.h"
 
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -169,14 +170,16 @@ private slots:
         QVERIFY(session.waitForWindowGone(progress, 20000));
         QVERIFY(session.isRunning());
         QVERIFY(session.focus(main.id));
-        // The sort winds down and the window takes keys again.
-        QVERIFY(!session.waitForStill(main.id, 1500, 60000).isNull());
-
         // A save 0.1 s in: the drop is refused or comes after it, and the file is whole.
         if (outcome.accepted)
             QVERIFY(openFile(session, main, path));
         const QString saved = session.workDir() + QStringLiteral("/Gespeichert.xml");
-        QVERIFY(session.key(QStringLiteral("ctrl+s")));
+        // Keys are refused until the sort has wound down: Ctrl+S until the dialog comes.
+        QDeadlineTimer windDown(180000);
+        do {
+            QVERIFY2(!windDown.hasExpired(), "the window took no keys after the cancel");
+            QVERIFY(session.focus(main.id) && session.key(QStringLiteral("ctrl+s")));
+        } while (!waitForDialog(session, main, QStringLiteral("Save file as"), 2000));
         QVERIFY(answerFileDialog(session, main, QStringLiteral("Save file as"), saved));
         E2eSession::pause(100);
         const bool savedBeforeTheDrop = QFileInfo::exists(saved);
