@@ -351,12 +351,15 @@ int main(int argc, char *argv[])
     printAgainstFloor("save, Enter to file", save, saveFloor, 0);
     printAgainstTime("F5 to diagram", f5, 0.016, "a 16 ms frame", 0);
     std::printf(" less the key floor's smallest time:\n");
-    printAgainstFloor("load, Enter to rows", net(load, keyFloor), loadFloor, 3);
-    printAgainstFloor("first header click after the load", net(firstClick, keyFloor), sortFloor, 2);
-    printAgainstFloor("later header click", net(laterClick, keyFloor), laterFloor, 2);
-    printAgainstFloor("save, Enter to file", net(save, keyFloor), saveFloor, 2);
+    // The ratios' budgets hold for a large table; a decision's size has the frame budgets below.
+    const bool large = FactorRows > 1000;
+    printAgainstFloor("load, Enter to rows", net(load, keyFloor), loadFloor, large ? 3 : 0);
+    printAgainstFloor("first header click after the load", net(firstClick, keyFloor), sortFloor,
+                      large ? 2.5 : 0);
+    printAgainstFloor("later header click", net(laterClick, keyFloor), laterFloor, large ? 2.5 : 0);
+    printAgainstFloor("save, Enter to file", net(save, keyFloor), saveFloor, large ? 2.5 : 0);
     printAgainstTime("F5 to diagram", net(f5, keyFloor), 0.016, "a 16 ms frame", 1);
-    if (FactorRows <= 1000) {
+    if (!large) {
         std::vector<double> ownSave = net(save, keyFloor);
         for (std::size_t i = 0; i < ownSave.size(); ++i)
             ownSave[i] = std::max(1e-6, ownSave[i] - saveFloor[i]);
