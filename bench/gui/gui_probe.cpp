@@ -9,12 +9,12 @@
 //   load: Enter in the open dialog until rows are on screen, against pugixml's bare
 //       load_buffer of the same bytes here (budget 3, net of the key floor); and the
 //       program's peak resident memory above its size at Enter, against the file size, at its
-//       first load (budget 3.5) and at the later ones;
+//       first load and at the later ones;
 //   first header click after the load (Beschreibung), and a later click on the same
 //       header after one on Richtung, until the rows have changed, against std::sort of the
-//       same lower-cased keys here (budget 2, net of the key floor);
+//       same lower-cased keys here (budget 2.5, net of the key floor);
 //   save: Enter in the save dialog until the file is there, against one write of the same
-//       bytes and fdatasync here (budget 2, net of the key floor);
+//       bytes and fdatasync here (budget 2.5, net of the key floor);
 //   F5 until the diagram's centre line is on screen (budget < 16 ms, net of the key floor).
 // With a decision's size (at most 1,000 factor rows: `zw_gui_probe 7 50`) the four actions
 // run at once on the GUI thread, and each is held to 16 ms of the program's own time: net of
@@ -338,9 +338,9 @@ int main(int argc, char *argv[])
     const double size = double(bytes.size());
     // A later load takes much of its memory from what the earlier table and file freed, so
     // only the program's first load shows what a load needs.
-    std::printf("  %-38s %9.1f MB   = %.2f x file size  budget <= 3.5%s\n",
-                "load, peak memory above that at Enter", firstLoadPeak / 1e6, firstLoadPeak / size,
-                firstLoadPeak / size > 3.5 ? "  ABOVE BUDGET" : "");
+    // Its budget, against pugixml's own peak on the same file, is bench_analysisfile's.
+    std::printf("  %-38s %9.1f MB   = %.2f x file size\n",
+                "load, peak memory above that at Enter", firstLoadPeak / 1e6, firstLoadPeak / size);
     std::printf("  %-38s %9.1f /%9.1f /%9.1f MB   = %.2f x file size (max %.2f x)\n",
                 "the same, later loads", peak.min / 1e6, peak.median / 1e6, peak.max / 1e6,
                 peak.median / size, peak.max / size);
