@@ -127,6 +127,16 @@ int differingPixels(const QImage &now, const QImage &before)
     return count;
 }
 
+// How many pixels are near black, as the table's texts are while it takes input.
+int darkPixels(const QImage &image)
+{
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            count += qGray(image.pixel(x, y)) < 60;
+    return count;
+}
+
 // The figures less the fixed part of the key floor.
 std::vector<double> net(const std::vector<double> &seconds, const std::vector<double> &keyFloor)
 {
@@ -191,9 +201,12 @@ int main(int argc, char *argv[])
     };
 
     const auto grabRows = [&] { return session.x().grab(main.id, rows); };
+    // Changed, and not just greyed out: during long work the table shows its texts grey and
+    // takes no keys, so the rows have arrived once black text shows again.
     const auto changedFrom = [&](const QImage &before) {
         return [&session, &main, rows, before] {
-            return differingPixels(session.x().grab(main.id, rows), before) > 60;
+            const QImage now = session.x().grab(main.id, rows);
+            return differingPixels(now, before) > 60 && darkPixels(now) > 60;
         };
     };
     const auto showsDiagram = [&] {
