@@ -80,14 +80,6 @@ SortStats sortOrder(const FactorTable &table, int column, SortDirection directio
             observer(a, b);
     };
 
-    // The scans compare rows one after another, whose keys lie anywhere in keyBytes once rows
-    // have been exchanged: each scan asks for the key some rows ahead. Later click on 999,999
-    // rows 1.43x its n log n allowance (bench_sort, budget 1.5); 1.54x without.
-    constexpr int KeysAhead = 8;
-    const auto keyAhead = [&](int row) {
-        if (row >= 1 && row <= last)
-            __builtin_prefetch(keyBytes.data() + keys[std::size_t(row)].offset);
-    };
     pending.push_back({1, last, 1});
     while (!pending.empty()) {
         if (cancel && cancel->load(std::memory_order_relaxed)) {
@@ -104,14 +96,10 @@ SortStats sortOrder(const FactorTable &table, int column, SortDirection directio
         int j = right;
         int pivot = left + (right - left) / 2;
         do {
-            while (compare(pivot, i) > 0) {
+            while (compare(pivot, i) > 0)
                 ++i;
-                keyAhead(i + KeysAhead);
-            }
-            while (compare(pivot, j) < 0) {
+            while (compare(pivot, j) < 0)
                 --j;
-                keyAhead(j - KeysAhead);
-            }
             if (i <= j) {
                 if (i != j)
                     exchange(i, j);
