@@ -62,8 +62,8 @@ private:
             for (int r = 0; r < rows; ++r) {
                 // A sort leaves the rows' texts scattered in memory, and each column visits
                 // every row: asking for the text some rows ahead keeps a save after a sort
-                // at 1.6x write + fdatasync (bench_analysisfile, "save after a sort"); 3.6x
-                // without.
+                // at 1.6x write + fdatasync (bench_analysisfile, "save after a sort", budget
+                // 2.5); 3.6x without.
                 m_table.prefetchCell(c, r + FactorTable::PrefetchRowsAhead);
                 if (const std::string_view text = m_table.cell(c, r); !text.empty())
                     writeCell(++number, c, r, text);
